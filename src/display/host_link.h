@@ -1,0 +1,44 @@
+// What the virtual PC needs of a host (the window, the headless runner or a
+// test double). The machine calls it only at frame boundaries of virtual time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/keys.h"
+
+namespace glimpt {
+
+class Display;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Shows the display's shown picture; called at every frame boundary, so a
+  // host compares Display::generation() and skips unchanged pictures.
+  virtual void Present(const Display& display) = 0;
+  // Waits until real time has caught up with virtual_ns and returns the
+  // virtual time to go on from: virtual_ns, or later when the host has fallen
+  // far behind. A host without pacing returns virtual_ns at once.
+  virtual int64_t Pace(int64_t virtual_ns) = 0;
+  // Appends the key presses that arrived since the last call; virtual_ns is
+  // the time of this boundary.
+  virtual void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) = 0;
+  // True once the program should end as if Enter were pressed at the menu
+  // (window closed, key script done).
+  virtual bool QuitRequested() const = 0;
+  // True when the keyboard has an F11 key.
+  virtual bool HasF11Key() const { return true; }
+  // True when a person watches the screen, so a failure report waits for a key.
+  virtual bool Interactive() const { return false; }
+};
+
+// A sink for the trace: one line per service call of the shell or an effect.
+class TraceSink {
+ public:
+  virtual ~TraceSink() = default;
+  // Takes one line, without its line end.
+  virtual void WriteLine(const std::string& line) = 0;
+};
+
+}  // namespace glimpt

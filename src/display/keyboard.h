@@ -1,0 +1,43 @@
+// The keyboard layer: the key stream and the function-key events.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "display/keys.h"
+
+namespace glimpt {
+
+struct KeyEvent {
+  bool enabled = false;
+  bool held = false;     // its handler is running
+  bool pending = false;  // pressed and its handler not yet started (one flag, not a count)
+  std::function<void()> handler;
+};
+
+class Keyboard {
+ public:
+  // Like the PC's type-ahead buffer, the stream holds a few keys and drops
+  // further presses until it is read.
+  static constexpr size_t kBufferSize = 15;
+
+  // Takes a press: an armed function key (with any modifier) marks its
+  // event pending; anything else goes to the key stream.
+  void Press(const KeyPress& press);
+  // The next key of the stream, or "".
+  std::string Take();
+  // Empties the key stream.
+  void Flush() { stream_.clear(); }
+  bool HasKey() const { return !stream_.empty(); }
+
+  KeyEvent& event(int function_key) { return events_[function_key]; }
+  const KeyEvent& event(int function_key) const { return events_[function_key]; }
+
+ private:
+  std::deque<std::string> stream_;
+  std::array<KeyEvent, 13> events_{};  // indexed by function key number 1..12
+};
+
+}  // namespace glimpt

@@ -1,0 +1,658 @@
+// Raster primitives on a page of attribute bytes. Every primitive clips to the
+// page before it walks, so its cost follows the visible part of the shape.
+#include "display/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <numbers>
+#include <utility>
+
+namespace glimpt {
+namespace {
+
+// Ceiling of n / d for n >= 0 and d > 0.
+int64_t CeilDiv(int64_t n, int64_t d) { return (n + d - 1) / d; }
+
+// ---------------------------------------------------------------------------
+// Lines
+
+// Within this magnitude every product of the exact clip fits in int64.
+constexpr int64_t kExactLimit = int64_t{1} << 24;
+
+bool WithinExactLimit(int64_t v) { return v >= -kExactLimit && v <= kExactLimit; }
+
+// Shortens a segment with far ends, in long double, to the page grown by a wide
+// margin. Only ends outside that margin move, and with the margin this wide a
+// moved end shifts the visible part by a tiny fraction of a pixel when the
+// other end is near the page. Returns false when the segment misses it.
+bool PreClipLine(const Page& page, int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2) {
+  const long double margin = static_cast<long double>(kExactLimit / 2);
+  const long double x_min = -margin;
+  const long double y_min = -margin;
+  const long double x_max = page.width - 1 + margin;
+  const long double y_max = page.height - 1 + margin;
+  const long double ax = static_cast<long double>(x1);
+  const long double ay = static_cast<long double>(y1);
+  const long double dx = static_cast<long double>(x2) - ax;
+  const long double dy = static_cast<long double>(y2) - ay;
+  long double t0 = 0;
+  long double t1 = 1;
+  // Liang-Barsky: keeps the parameters t with p * t <= q.
+  const auto keep = [&](long double p, long double q) {
+    if (p == 0) return q >= 0;
+    const long double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!keep(-dx, ax - x_min) || !keep(dx, x_max - ax) || !keep(-dy, ay - y_min) || !keep(dy, y_max - ay)) {
+    return false;
+  }
+  if (t0 > 0) {
+    x1 = std::llround(ax + t0 * dx);
+    y1 = std::llround(ay + t0 * dy);
+  }
+  if (t1 < 1) {
+    x2 = std::llround(ax + t1 * dx);
+    y2 = std::llround(ay + t1 * dy);
+  }
+  return true;
+}
+
+// Writes `count` pixels of a Bresenham walk from p. Each step moves `major`
+// bytes; when the error term e (kept in [-d, 0)) reaches 0 after adding s, the
+// step also moves `minor` bytes and e drops by d.
+void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64_t e, int64_t s, int64_t d,
+              uint8_t attr) {
+  if (s != 0 && 4 * s > d) {
+    // Runs of fewer than four pixels: one pixel at a time, without branches.
+    for (; count > 0; --count) {
+      *p = attr;
+      e += s;
+      const bool carry = e >= 0;
+      p += major + (carry ? minor : 0);
+      e -= carry ? d : 0;
+    }
+    return;
+  }
+  // Long runs along the major axis: draw each run whole. After a carry the
+  // error plus d, g, lies in [0, s), and the next run is q or q + 1 long.
+  // A horizontal or vertical line is one run.
+  const int64_t q = s == 0 ? count : d / s;
+  const int64_t r = s == 0 ? 0 : d % s;
+  int64_t run = s == 0 ? count : CeilDiv(-e, s);
+  int64_t g = s == 0 ? 0 : e + run * s;
+  for (;;) {
+    const int64_t len = std::min(run, count);
+    if (major == 1) {
+      std::memset(p, attr, static_cast<size_t>(len));
+    } else {
+      for (int64_t i = 0; i < len; ++i) p[i * major] = attr;
+    }
+    count -= len;
+    if (count == 0) return;
+    p += len * major + minor;
+    if (g < r) {
+      run = q + 1;
+      g += s - r;
+    } else {
+      run = q;
+      g -= r;
+    }
+  }
+}
+
+// The exact clip of a line whose coordinates lie within the exact limit. Step
+// i of the walk along the major axis lies at minor offset
+// k(i) = floor((2 i an + am) / (2 am)), am and an being the major and minor
+// extents: halves round away from the start. The visible steps are solved for
+// directly from that formula.
+int64_t DrawLineExact(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
+  if (x1 == x2 && y1 == y2) return PlotPixel(page, x1, y1, attr);
+  const bool x_major = std::abs(x2 - x1) >= std::abs(y2 - y1);
+  // Walk the major axis upwards, so a line and its reverse are the same pixels.
+  if (x_major ? x2 < x1 : y2 < y1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int64_t m1 = x_major ? x1 : y1;
+  const int64_t n1 = x_major ? y1 : x1;
+  const int64_t am = x_major ? x2 - x1 : y2 - y1;
+  const int64_t dn = x_major ? y2 - y1 : x2 - x1;
+  const int64_t an = std::abs(dn);
+  const int64_t m_size = x_major ? page.width : page.height;
+  const int64_t n_size = x_major ? page.height : page.width;
+
+  int64_t i_lo = std::max<int64_t>(0, -m1);
+  int64_t i_hi = std::min<int64_t>(am, m_size - 1 - m1);
+  // The range of k(i) that lies on the page.
+  const int64_t k_lo = dn >= 0 ? -n1 : n1 - (n_size - 1);
+  const int64_t k_hi = dn >= 0 ? n_size - 1 - n1 : n1;
+  if (k_hi < 0 || k_lo > an) return 0;
+  if (an > 0) {
+    // k(i) >= k  <=>  i >= (2k - 1) am / (2 an);  k(i) <= k  <=>  i < (2k + 1) am / (2 an).
+    if (k_lo > 0) i_lo = std::max(i_lo, CeilDiv((2 * k_lo - 1) * am, 2 * an));
+    if (k_hi < an) i_hi = std::min(i_hi, CeilDiv((2 * k_hi + 1) * am, 2 * an) - 1);
+  }
+  if (i_lo > i_hi) return 0;
+
+  const int64_t d = 2 * am;
+  const int64_t s = 2 * an;
+  const int64_t numerator = s * i_lo + am;
+  const int64_t k = numerator / d;
+  const int64_t e = numerator % d - d;
+  const int64_t m = m1 + i_lo;
+  const int64_t n = dn >= 0 ? n1 + k : n1 - k;
+  const int64_t x = x_major ? m : n;
+  const int64_t y = x_major ? n : m;
+  const ptrdiff_t stride = page.width;
+  const ptrdiff_t minor_sign = dn >= 0 ? 1 : -1;
+  const ptrdiff_t major = x_major ? 1 : stride;
+  const ptrdiff_t minor = x_major ? minor_sign * stride : minor_sign;
+  const int64_t count = i_hi - i_lo + 1;
+  WalkLine(page.Row(static_cast<int>(y)) + x, major, minor, count, e, s, d, attr);
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Ellipses
+
+// Radii beyond this are taken as this: the predicate below then still resolves
+// single pixels, and every offset fits comfortably in int64.
+constexpr double kMaxRadius = 1099511627776.0;  // 2^40
+
+double SaneRadius(double r) {
+  if (!(r >= 0)) return 0;  // negative or NaN
+  return std::min(r, kMaxRadius);
+}
+
+// The outline of an ellipse is the inner boundary of a digital disc: the
+// pixels of the disc with a 4-neighbour outside it. Any 4-connected path from
+// the disc's inside to its outside passes through such a pixel, so a fill
+// started inside cannot leak, whatever the radii. The disc holds the offsets
+// (u, v) with (u / A)^2 + (v / B)^2 < 1 for A and B half a pixel beyond the
+// radii, which gives a radius-10 circle the usual x^2 + y^2 <= 110 shape and a
+// radius below one half a single row or column.
+//
+// Offsets are handled by quadrant (u, v >= 0) and mirrored. W(v) is the last
+// column of row v in the disc and H(u) the last row of column u; a quadrant
+// pixel is on the outline when u = W(v) or v = H(u). Rows from split_v up are
+// walked row by row (there the outline is flat), the rest column by column.
+class EllipseOutline {
+ public:
+  EllipseOutline(double rx, double ry) {
+    a_ = SaneRadius(rx) + 0.5;
+    b_ = SaneRadius(ry) + 0.5;
+    a2_ = a_ * a_;
+    b2_ = b_ * b_;
+    a2b2_ = a2_ * b2_;
+    max_u_ = HalfWidth(0);
+    max_v_ = HalfHeight(0);
+    const double slope_one_v = std::ceil(b2_ / std::sqrt(a2_ + b2_));
+    split_v_ = std::clamp<int64_t>(static_cast<int64_t>(slope_one_v), 0, max_v_ + 1);
+    split_u_ = std::max<int64_t>(0, HalfWidth(split_v_));
+  }
+
+  int64_t max_u() const { return max_u_; }
+  int64_t max_v() const { return max_v_; }
+
+  // True when the quadrant offset (u, v) lies in the disc. Monotone in u and
+  // in v even with rounding, so W and H always describe the same disc.
+  bool Inside(int64_t u, int64_t v) const {
+    const double du = static_cast<double>(u);
+    const double dv = static_cast<double>(v);
+    return du * du * b2_ + dv * dv * a2_ < a2b2_;
+  }
+
+  // W(v), or -1 when row v misses the disc.
+  int64_t HalfWidth(int64_t v) const {
+    if (!Inside(0, v)) return -1;
+    const double dv = static_cast<double>(v);
+    int64_t u = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - dv * dv * a2_) / b2_)));
+    while (Inside(u + 1, v)) ++u;
+    while (!Inside(u, v)) --u;
+    return u;
+  }
+
+  // H(u), or -1 when column u misses the disc.
+  int64_t HalfHeight(int64_t u) const {
+    if (!Inside(u, 0)) return -1;
+    const double du = static_cast<double>(u);
+    int64_t v = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - du * du * b2_) / a2_)));
+    while (Inside(u, v + 1)) ++v;
+    while (!Inside(u, v)) --v;
+    return v;
+  }
+
+  // True when the quadrant offset (u, v) is an outline pixel.
+  bool OnOutline(int64_t u, int64_t v) const {
+    if (!Inside(u, v)) return false;
+    return !Inside(u + 1, v) || !Inside(u, v + 1);
+  }
+
+  // Hands every visible outline pixel once to the sink, as horizontal runs
+  // sink.Row(y, x_first, x_last) and vertical runs sink.Column(x, y_first,
+  // y_last), all clipped to the page. Rows and columns off the page are
+  // skipped without being looked at.
+  template <typename Sink>
+  void Trace(const Page& page, int64_t cx, int64_t cy, Sink& sink) const {
+    if (page.width <= 0 || page.height <= 0) return;
+    if (cx < -max_u_ || cx > page.width - 1 + max_u_ || cy < -max_v_ || cy > page.height - 1 + max_v_) return;
+    TraceRows(page, cx, cy, sink);
+    TraceColumns(page, cx, cy, sink);
+  }
+
+ private:
+  // Calls walk(first, last) for the union, in increasing order, of the
+  // offsets t in [lo, hi] with c - t or c + t in [0, size).
+  template <typename Walk>
+  static void ForVisibleOffsets(int64_t lo, int64_t hi, int64_t c, int64_t size, Walk&& walk) {
+    int64_t a_lo = std::max(lo, c - (size - 1));  // c - t on the page
+    int64_t a_hi = std::min(hi, c);
+    int64_t b_lo = std::max(lo, -c);  // c + t on the page
+    int64_t b_hi = std::min(hi, size - 1 - c);
+    const bool a_empty = a_lo > a_hi;
+    const bool b_empty = b_lo > b_hi;
+    if (a_empty && b_empty) return;
+    if (a_empty || b_empty) {
+      if (a_empty) walk(b_lo, b_hi);
+      else walk(a_lo, a_hi);
+      return;
+    }
+    if (b_lo < a_lo) {
+      std::swap(a_lo, b_lo);
+      std::swap(a_hi, b_hi);
+    }
+    if (b_lo <= a_hi + 1) {
+      walk(a_lo, std::max(a_hi, b_hi));
+    } else {
+      walk(a_lo, a_hi);
+      walk(b_lo, b_hi);
+    }
+  }
+
+  template <typename Sink>
+  static void EmitRow(const Page& page, int64_t y, int64_t x_first, int64_t x_last, Sink& sink) {
+    if (y < 0 || y >= page.height) return;
+    x_first = std::max<int64_t>(x_first, 0);
+    x_last = std::min<int64_t>(x_last, page.width - 1);
+    if (x_first <= x_last) sink.Row(static_cast<int>(y), static_cast<int>(x_first), static_cast<int>(x_last));
+  }
+
+  template <typename Sink>
+  static void EmitColumn(const Page& page, int64_t x, int64_t y_first, int64_t y_last, Sink& sink) {
+    if (x < 0 || x >= page.width) return;
+    y_first = std::max<int64_t>(y_first, 0);
+    y_last = std::min<int64_t>(y_last, page.height - 1);
+    if (y_first <= y_last) sink.Column(static_cast<int>(x), static_cast<int>(y_first), static_cast<int>(y_last));
+  }
+
+  // The outline's pixels in rows v >= split_v: in row v the columns from
+  // W(v + 1) + 1 (at least W(v) itself) to W(v).
+  template <typename Sink>
+  void TraceRows(const Page& page, int64_t cx, int64_t cy, Sink& sink) const {
+    ForVisibleOffsets(split_v_, max_v_, cy, page.height, [&](int64_t v_first, int64_t v_last) {
+      int64_t w = HalfWidth(v_first);
+      for (int64_t v = v_first; v <= v_last; ++v) {
+        const int64_t w_next = HalfWidth(v + 1);
+        const int64_t u0 = std::max<int64_t>(0, std::min(w_next + 1, w));
+        for (const int64_t y : {cy - v, cy + v}) {
+          if (u0 == 0) {
+            EmitRow(page, y, cx - w, cx + w, sink);
+          } else {
+            EmitRow(page, y, cx + u0, cx + w, sink);
+            EmitRow(page, y, cx - w, cx - u0, sink);
+          }
+          if (v == 0) break;
+        }
+        w = w_next;
+      }
+    });
+  }
+
+  // The outline's pixels in rows v < split_v, column by column: in column u
+  // the rows from H(u + 1) + 1 (at least H(u) itself) to H(u).
+  template <typename Sink>
+  void TraceColumns(const Page& page, int64_t cx, int64_t cy, Sink& sink) const {
+    if (split_v_ == 0) return;
+    ForVisibleOffsets(split_u_, max_u_, cx, page.width, [&](int64_t u_first, int64_t u_last) {
+      int64_t h = HalfHeight(u_first);
+      for (int64_t u = u_first; u <= u_last; ++u) {
+        const int64_t h_next = HalfHeight(u + 1);
+        const int64_t v0 = std::max<int64_t>(0, std::min(h_next + 1, h));
+        const int64_t v1 = std::min(h, split_v_ - 1);
+        if (v0 <= v1) {
+          for (const int64_t x : {cx + u, cx - u}) {
+            if (v0 == 0) {
+              EmitColumn(page, x, cy - v1, cy + v1, sink);
+            } else {
+              EmitColumn(page, x, cy + v0, cy + v1, sink);
+              EmitColumn(page, x, cy - v1, cy - v0, sink);
+            }
+            if (u == 0) break;
+          }
+        }
+        h = h_next;
+      }
+    });
+  }
+
+  double a_ = 0.5, b_ = 0.5, a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625;
+  int64_t max_u_ = 0, max_v_ = 0, split_v_ = 0, split_u_ = 0;
+};
+
+// Paints whole runs.
+struct PaintSink {
+  Page& page;
+  uint8_t attr;
+  int64_t pixels = 0;
+
+  void Row(int y, int x_first, int x_last) {
+    std::memset(page.Row(y) + x_first, attr, static_cast<size_t>(x_last - x_first + 1));
+    pixels += x_last - x_first + 1;
+  }
+  void Column(int x, int y_first, int y_last) {
+    uint8_t* p = page.Row(y_first) + x;
+    for (int y = y_first; y <= y_last; ++y, p += page.width) *p = attr;
+    pixels += y_last - y_first + 1;
+  }
+};
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+// The part of the turn counter-clockwise from `start` to `end`, by the angle
+// of an offset with the ellipse's axes scaled to a circle.
+class ArcRange {
+ public:
+  ArcRange(double start, double end, double rx, double ry)
+      : start_(Reduce(start)), end_(Reduce(end)), scale_x_(std::max(rx, 1e-9)), scale_y_(std::max(ry, 1e-9)) {
+    sweep_ = start_ <= end_ ? end_ - start_ : end_ - start_ + kTwoPi;
+  }
+
+  // How far past the start, counter-clockwise, the screen offset (dx, dy) lies.
+  double Progress(int64_t dx, int64_t dy) const {
+    double angle = std::atan2(static_cast<double>(-dy) * scale_x_, static_cast<double>(dx) * scale_y_);
+    if (angle < 0) angle += kTwoPi;
+    return angle >= start_ ? angle - start_ : angle - start_ + kTwoPi;
+  }
+  bool Contains(int64_t dx, int64_t dy) const { return Progress(dx, dy) <= sweep_; }
+  double start() const { return start_; }
+  double end() const { return end_; }
+
+ private:
+  static double Reduce(double angle) {
+    angle = std::abs(angle);
+    if (!std::isfinite(angle)) return 0;
+    return angle > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
+  }
+
+  double start_, end_, sweep_, scale_x_, scale_y_;
+};
+
+// Paints the outline pixels that lie in the arc.
+struct ArcSink {
+  Page& page;
+  uint8_t attr;
+  int64_t cx, cy;
+  const ArcRange& arc;
+  int64_t pixels = 0;
+
+  void Plot(int x, int y) {
+    if (!arc.Contains(x - cx, y - cy)) return;
+    page.Set(x, y, attr);
+    ++pixels;
+  }
+  void Row(int y, int x_first, int x_last) {
+    for (int x = x_first; x <= x_last; ++x) Plot(x, y);
+  }
+  void Column(int x, int y_first, int y_last) {
+    for (int y = y_first; y <= y_last; ++y) Plot(x, y);
+  }
+};
+
+// The offset of the arc's pixel at the end that lies at `angle`: the first
+// (at_end false) or last outline pixel inside the arc, found among the
+// pixels around the ellipse's point at that angle. Falls back to that point
+// when none of them is in the arc.
+std::pair<int64_t, int64_t> ArcEndOffset(const EllipseOutline& outline, const ArcRange& arc, double rx, double ry,
+                                         bool at_end) {
+  rx = SaneRadius(rx);
+  ry = SaneRadius(ry);
+  const double angle = at_end ? arc.end() : arc.start();
+  const int64_t near_u = std::llrint(rx * std::cos(angle));
+  const int64_t near_v = std::llrint(-ry * std::sin(angle));
+  std::pair<int64_t, int64_t> best{near_u, near_v};
+  double best_progress = 0;
+  bool found = false;
+  for (int64_t v = near_v - 2; v <= near_v + 2; ++v) {
+    for (int64_t u = near_u - 2; u <= near_u + 2; ++u) {
+      if (!outline.OnOutline(std::abs(u), std::abs(v)) || !arc.Contains(u, v)) continue;
+      const double progress = arc.Progress(u, v);
+      if (!found || (at_end ? progress > best_progress : progress < best_progress)) {
+        best = {u, v};
+        best_progress = progress;
+        found = true;
+      }
+    }
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------
+// Flood fill
+
+// The first x in [from, to] whose byte is `value`, or to + 1.
+int FindByte(const uint8_t* row, int from, int to, uint8_t value) {
+  if (from > to) return to + 1;
+  const void* hit = std::memchr(row + from, value, static_cast<size_t>(to - from + 1));
+  return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to + 1;
+}
+
+// The last x in [0, to] whose byte is `value`, or -1.
+int FindByteBackward(const uint8_t* row, int to, uint8_t value) {
+  int x = to;
+  // Eight at a time while none of them matches.
+  const uint64_t pattern = 0x0101010101010101ULL * value;
+  while (x >= 7) {
+    uint64_t word;
+    std::memcpy(&word, row + x - 7, sizeof word);
+    const uint64_t diff = word ^ pattern;
+    if (((diff - 0x0101010101010101ULL) & ~diff & 0x8080808080808080ULL) != 0) break;
+    x -= 8;
+  }
+  for (; x >= 0; --x) {
+    if (row[x] == value) return x;
+  }
+  return -1;
+}
+
+// The first x in [from, to] whose byte is not `value`, or to + 1.
+int FindOtherByte(const uint8_t* row, int from, int to, uint8_t value) {
+  int x = from;
+  const uint64_t pattern = 0x0101010101010101ULL * value;
+  while (x + 7 <= to) {
+    uint64_t word;
+    std::memcpy(&word, row + x, sizeof word);
+    if (word != pattern) break;
+    x += 8;
+  }
+  for (; x <= to; ++x) {
+    if (row[x] != value) return x;
+  }
+  return to + 1;
+}
+
+// Fill and border alike: a painted pixel becomes border, so the border byte
+// alone tells what is left to fill.
+struct BorderWalls {
+  Page& page;
+  uint8_t border;
+
+  int NextWall(int y, int from, int to) const { return FindByte(page.Row(y), from, to, border); }
+  int LastWallBefore(int y, int x) const { return FindByteBackward(page.Row(y), x - 1, border); }
+  int NextOpen(int y, int from, int to) const { return FindOtherByte(page.Row(y), from, to, border); }
+  void Paint(int y, int x_first, int x_last) {
+    std::memset(page.Row(y) + x_first, border, static_cast<size_t>(x_last - x_first + 1));
+  }
+};
+
+// Fill differing from border: painted pixels stay in the region, so each one
+// also gets this fill's stamp, and a stamped pixel counts as a wall.
+struct StampedWalls {
+  Page& page;
+  uint8_t fill;
+  uint8_t border;
+  uint32_t* stamps;
+  uint32_t stamp;
+
+  bool IsWall(const uint8_t* row, const uint32_t* row_stamps, int x) const {
+    return row[x] == border || (row[x] == fill && row_stamps[x] == stamp);
+  }
+  const uint32_t* StampRow(int y) const { return stamps + static_cast<size_t>(y) * page.width; }
+  int NextWall(int y, int from, int to) const {
+    const uint8_t* row = page.Row(y);
+    const uint32_t* row_stamps = StampRow(y);
+    for (int x = from; x <= to; ++x) {
+      if (IsWall(row, row_stamps, x)) return x;
+    }
+    return to + 1;
+  }
+  int LastWallBefore(int y, int x) const {
+    const uint8_t* row = page.Row(y);
+    const uint32_t* row_stamps = StampRow(y);
+    for (--x; x >= 0; --x) {
+      if (IsWall(row, row_stamps, x)) return x;
+    }
+    return -1;
+  }
+  int NextOpen(int y, int from, int to) const {
+    const uint8_t* row = page.Row(y);
+    const uint32_t* row_stamps = StampRow(y);
+    for (int x = from; x <= to; ++x) {
+      if (!IsWall(row, row_stamps, x)) return x;
+    }
+    return to + 1;
+  }
+  void Paint(int y, int x_first, int x_last) {
+    std::memset(page.Row(y) + x_first, fill, static_cast<size_t>(x_last - x_first + 1));
+    uint32_t* row_stamps = stamps + static_cast<size_t>(y) * page.width;
+    std::fill(row_stamps + x_first, row_stamps + x_last + 1, stamp);
+  }
+};
+
+// Span fill from an open pixel (x, y). A work item is a painted span of row y
+// whose neighbours in row y + dy are still to be explored. Each painted span
+// pushes at most three items, so the work list stays within three items per
+// pixel of the page.
+template <typename Walls>
+int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch::Span>& work) {
+  work.clear();
+  const auto push = [&](int x1, int x2, int row, int dy) {
+    if (row + dy >= 0 && row + dy < page.height) work.push_back({x1, x2, row, dy});
+  };
+  const int seed_first = walls.LastWallBefore(y, x) + 1;
+  const int seed_last = walls.NextWall(y, x + 1, page.width - 1) - 1;
+  walls.Paint(y, seed_first, seed_last);
+  int64_t painted = seed_last - seed_first + 1;
+  push(seed_first, seed_last, y, 1);
+  push(seed_first, seed_last, y, -1);
+
+  while (!work.empty()) {
+    const FillScratch::Span span = work.back();
+    work.pop_back();
+    const int row = span.y + span.dy;
+    int x_open = walls.NextOpen(row, span.x1, span.x2);
+    while (x_open <= span.x2) {
+      // Only a piece that starts at the span's first pixel can reach further left.
+      const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
+      const int last = walls.NextWall(row, x_open + 1, page.width - 1) - 1;
+      walls.Paint(row, first, last);
+      painted += last - first + 1;
+      push(first, last, row, span.dy);
+      // Parts beyond the parent span also border unexplored pixels behind.
+      if (first < span.x1) push(first, span.x1 - 1, row, -span.dy);
+      if (last > span.x2) push(span.x2 + 1, last, row, -span.dy);
+      x_open = walls.NextOpen(row, last + 2, span.x2);
+    }
+  }
+  return painted;
+}
+
+}  // namespace
+
+int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr) {
+  if (!page.Contains(x, y)) return 0;
+  page.Set(static_cast<int>(x), static_cast<int>(y), attr);
+  return 1;
+}
+
+int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
+  if (page.width <= 0 || page.height <= 0) return 0;
+  if (!WithinExactLimit(x1) || !WithinExactLimit(y1) || !WithinExactLimit(x2) || !WithinExactLimit(y2)) {
+    // Same order either way round, so a line and its reverse still agree.
+    if (std::pair(x2, y2) < std::pair(x1, y1)) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    if (!PreClipLine(page, x1, y1, x2, y2)) return 0;
+  }
+  return DrawLineExact(page, x1, y1, x2, y2, attr);
+}
+
+int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr) {
+  const EllipseOutline outline(rx, ry);
+  PaintSink sink{page, attr};
+  outline.Trace(page, cx, cy, sink);
+  return sink.pixels;
+}
+
+int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr, double start,
+                             double end) {
+  const EllipseOutline outline(rx, ry);
+  const ArcRange arc(start, end, SaneRadius(rx), SaneRadius(ry));
+  ArcSink sink{page, attr, cx, cy, arc};
+  outline.Trace(page, cx, cy, sink);
+  int64_t pixels = sink.pixels;
+  // Radius lines run to the arc's own end pixels, so that arc and lines close.
+  // Offsets beyond the page's reach are dropped with the ellipse itself.
+  const auto radius_line = [&](bool at_end) {
+    const int64_t reach = static_cast<int64_t>(kMaxRadius) * 4;
+    if (cx < -reach || cx > reach || cy < -reach || cy > reach) return;
+    const auto [du, dv] = ArcEndOffset(outline, arc, rx, ry, at_end);
+    pixels += DrawLinePixels(page, cx, cy, cx + du, cy + dv, attr);
+  };
+  if (start < 0) radius_line(false);
+  if (end < 0) radius_line(true);
+  return pixels;
+}
+
+int64_t FloodFillPixels(Page& page, int64_t x, int64_t y, uint8_t fill, uint8_t border, FillScratch& scratch) {
+  if (!page.Contains(x, y)) return 0;
+  const int sx = static_cast<int>(x);
+  const int sy = static_cast<int>(y);
+  if (page.At(sx, sy) == border) return 0;
+  if (fill == border) {
+    BorderWalls walls{page, border};
+    return SpanFill(page, sx, sy, walls, scratch.work);
+  }
+  const size_t size = static_cast<size_t>(page.width) * page.height;
+  if (scratch.visited_stamp.size() != size) {
+    scratch.visited_stamp.assign(size, 0);
+    scratch.stamp = 0;
+  }
+  if (++scratch.stamp == 0) {
+    std::fill(scratch.visited_stamp.begin(), scratch.visited_stamp.end(), 0);
+    scratch.stamp = 1;
+  }
+  StampedWalls walls{page, fill, border, scratch.visited_stamp.data(), scratch.stamp};
+  return SpanFill(page, sx, sy, walls, scratch.work);
+}
+
+}  // namespace glimpt

@@ -1,0 +1,48 @@
+// Raster primitives: pure functions on a page, clipped to it. Each returns the
+// number of pixels it wrote, which the caller charges as virtual time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/page.h"
+
+namespace glimpt {
+
+// Sets one pixel when (x, y) lies on the page.
+int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr);
+
+// A solid line including both ends. Any coordinates are accepted: the pixels
+// drawn are exactly those of the unclipped line that lie on the page, and the
+// cost follows the visible part only.
+int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr);
+
+// The outline of an axis-aligned ellipse centred on (cx, cy) with horizontal
+// radius rx and vertical radius ry (reals, not negative). The outline is a
+// closed 8-connected curve, so a 4-connected fill started inside stays inside.
+// Radius 0 on both axes is a single pixel at the centre.
+int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr);
+
+// An arc of that ellipse, counter-clockwise on the screen (y grows downwards)
+// from angle |start| to angle |end| in radians, measured from the positive x
+// axis. A negative angle also draws a line from the centre to that end of the
+// arc.
+int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr,
+                             double start, double end);
+
+// Scratch memory that a flood fill reuses from call to call.
+struct FillScratch {
+  std::vector<uint32_t> visited_stamp;  // per pixel: the stamp of the fill that visited it
+  uint32_t stamp = 0;
+  struct Span {
+    int x1, x2, y, dy;
+  };
+  std::vector<Span> work;
+};
+
+// Fills from (x, y) the 4-connected region of pixels that are not of the
+// border attribute with the fill attribute. Nothing is painted when the start
+// lies off the page or on a border pixel. Fill and border may be equal.
+int64_t FloodFillPixels(Page& page, int64_t x, int64_t y, uint8_t fill, uint8_t border, FillScratch& scratch);
+
+}  // namespace glimpt

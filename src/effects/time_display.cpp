@@ -1,0 +1,8 @@
+#include "effects/effects.h"
+
+namespace glimpt {
+
+// Not built yet: returns at once.
+void TimeDisplay(Machine&) {}
+
+}  // namespace glimpt

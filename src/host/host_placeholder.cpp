@@ -1,0 +1,1 @@
+// Hosts: the SDL2 window and the headless runner.

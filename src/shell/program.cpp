@@ -1,0 +1,117 @@
+#include "shell/program.h"
+
+#include <array>
+
+#include "effects/effects.h"
+#include "shell/main_menu.h"
+#include "shell/settings_screen.h"
+
+namespace glimpt {
+
+namespace {
+
+// What the shell owns for the whole run.
+struct Shell {
+  Machine& m;
+  ProgramOptions options;
+  Settings settings;
+  PaletteTable palette_table{};
+};
+
+// How each handler's frame differs: the four effects of the 320-pixel
+// modes need the 80-column text size back; F9 and F11 keep the settings in
+// memory instead of reading the file again.
+struct HandlerSteps {
+  bool set_text_size;
+  bool reload_settings;
+};
+
+constexpr std::array<HandlerSteps, 12> kHandlerSteps = {{
+    {false, false},  // unused
+    {true, true},    // F1
+    {false, true},   // F2
+    {false, true},   // F3
+    {true, true},    // F4
+    {false, true},   // F5
+    {false, true},   // F6
+    {false, true},   // F7
+    {true, true},    // F8
+    {false, false},  // F9
+    {true, true},    // F10
+    {false, false},  // F11
+}};
+
+void RunEntryOperation(Shell& shell, int key) {
+  Machine& m = shell.m;
+  Settings& s = shell.settings;
+  if (key == 11) {
+    SettingsScreen(m, s.Delay, s.ColorInterval, s.ColorSpeed, shell.options.settings_file);
+    return;
+  }
+  m.RunEffect([&] {
+    switch (key) {
+      case 1: ThreeDPillars(m, shell.palette_table); break;
+      case 2: FloatingPyramid(m); break;
+      case 3: NightMoon(m, s.Delay); break;
+      case 4: CrazyCircles(m, s.Delay); break;
+      case 5: TimeDisplay(m); break;
+      case 6: Trigonometry(m, s.Delay); break;
+      case 7: PixelsRUs(m, s.Delay); break;
+      case 8: MovingTargets(m, s.Delay); break;
+      case 9: SixteenColorPrism(m, s.Delay, s.ColorInterval, s.ColorSpeed); break;
+      case 10: PalettePrism(m, shell.palette_table, s.Delay, s.ColorInterval); break;
+      default: break;
+    }
+  });
+}
+
+void RunHandler(Shell& shell, int key) {
+  Machine& m = shell.m;
+  RunEntryOperation(shell, key);
+  m.ClearScreen();
+  m.SetMode(DisplayMode::Text80x25);
+  if (kHandlerSteps[key].set_text_size) m.SetTextSize(80, 25);
+  DrawMainMenu(m);
+  if (kHandlerSteps[key].reload_settings) LoadSettings(m, shell.settings, shell.options.settings_file);
+}
+
+void ExitToSystem(Machine& m) {
+  m.SetColor(7, 0);
+  m.ResetPalette();
+  m.ClearScreen();
+}
+
+}  // namespace
+
+void RunProgram(Machine& m, const ProgramOptions& options) {
+  Shell shell{m, options, {}};
+  LoadSettings(m, shell.settings, options.settings_file);
+  for (int key = 1; key <= 10; ++key) m.EnableKeyEvent(key);
+  for (int key = 1; key <= 10; ++key) m.BindKeyHandler(key, [&shell, key] { RunHandler(shell, key); });
+  m.EnableKeyEvent(11);
+  m.BindKeyHandler(11, [&shell] { RunHandler(shell, 11); });
+
+  if (options.effect_key >= 1 && options.effect_key <= 10) {
+    // The screen-saver use: one effect straight away, and the end with it.
+    m.RunKeyHandler(options.effect_key);
+  } else {
+    m.SetMode(DisplayMode::Text80x25);
+    m.ClearScreen();
+    DrawMainMenu(m);
+    for (;;) {
+      m.ServiceKeyEvents();
+      if (m.PollKey() == "\r") break;
+    }
+  }
+  ExitToSystem(m);
+  m.ExitProgram(0);
+}
+
+void QuitProgram(Machine& m) {
+  m.BeginShutdown();
+  // The exit colours need the text mode; an effect may have left a graphics mode.
+  m.SetMode(DisplayMode::Text80x25);
+  ExitToSystem(m);
+}
+
+}  // namespace glimpt
