@@ -1,0 +1,77 @@
+// Helpers for effect tests: a machine on a test host with its trace, a
+// trace sink that can act on the lines as they are written, and parsing of
+// trace lines into numbers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/machine.h"
+#include "test_host.h"
+
+namespace glimpt::testing {
+
+// Records the trace and hands each line to `on_line` as it is written, so a
+// test can press a key or change a setting at an exact step of an effect.
+class WatchingTrace : public TraceSink {
+ public:
+  void WriteLine(const std::string& line) override {
+    lines.push_back(line);
+    if (on_line) on_line(line);
+  }
+  std::vector<std::string> lines;
+  std::function<void(const std::string&)> on_line;
+};
+
+// A machine with its host and trace, started at a chosen time of day.
+struct EffectRig {
+  explicit EffectRig(int64_t clock_hundredths, double speed = 1.0)
+      : machine(host, MachineOptions{clock_hundredths, speed}) {
+    machine.set_trace(&trace);
+  }
+  // A key already waiting when the effect starts: its first PollKey ends it.
+  void PressKeyNow() { machine.keyboard().Press(KeyPress{Key::Character, 'x'}); }
+
+  TestHost host;
+  WatchingTrace trace;
+  Machine machine;
+};
+
+inline int64_t ClockAt(int hours, int minutes, int seconds, int hundredths = 0) {
+  return ((hours * 60LL + minutes) * 60 + seconds) * 100 + hundredths;
+}
+
+inline bool StartsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+// The lines of one operation ("DrawCircle", ...), in order.
+inline std::vector<std::string> LinesOf(const std::vector<std::string>& lines, std::string_view op) {
+  std::vector<std::string> out;
+  const std::string prefix = std::string(op) + " ";
+  for (const std::string& line : lines) {
+    if (StartsWith(line, prefix) || line == op) out.push_back(line);
+  }
+  return out;
+}
+
+inline int CountOf(const std::vector<std::string>& lines, std::string_view op) {
+  return static_cast<int>(LinesOf(lines, op).size());
+}
+
+// The whole-number fields of a line after its operation name
+// ("DrawLine 1 2 3 4 5" gives {1, 2, 3, 4, 5}).
+inline std::vector<int64_t> NumbersOf(const std::string& line) {
+  std::istringstream in(line);
+  std::string op;
+  in >> op;
+  std::vector<int64_t> out;
+  int64_t v = 0;
+  while (in >> v) out.push_back(v);
+  return out;
+}
+
+}  // namespace glimpt::testing
