@@ -188,10 +188,10 @@ double SaneRadius(double r) {
 class EllipseOutline {
  public:
   EllipseOutline(double rx, double ry) {
-    a_ = SaneRadius(rx) + 0.5;
-    b_ = SaneRadius(ry) + 0.5;
-    a2_ = a_ * a_;
-    b2_ = b_ * b_;
+    const double a = SaneRadius(rx) + 0.5;
+    const double b = SaneRadius(ry) + 0.5;
+    a2_ = a * a;
+    b2_ = b * b;
     a2b2_ = a2_ * b2_;
     max_u_ = HalfWidth(0);
     max_v_ = HalfHeight(0);
@@ -344,7 +344,7 @@ class EllipseOutline {
     });
   }
 
-  double a_ = 0.5, b_ = 0.5, a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625;
+  double a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625;
   int64_t max_u_ = 0, max_v_ = 0, split_v_ = 0, split_u_ = 0;
 };
 
@@ -448,13 +448,6 @@ std::pair<int64_t, int64_t> ArcEndOffset(const EllipseOutline& outline, const Ar
 // ---------------------------------------------------------------------------
 // Flood fill
 
-// The first x in [from, to] whose byte is `value`, or to + 1.
-int FindByte(const uint8_t* row, int from, int to, uint8_t value) {
-  if (from > to) return to + 1;
-  const void* hit = std::memchr(row + from, value, static_cast<size_t>(to - from + 1));
-  return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : to + 1;
-}
-
 // The last x in [0, to] whose byte is `value`, or -1.
 int FindByteBackward(const uint8_t* row, int to, uint8_t value) {
   int x = to;
@@ -489,17 +482,49 @@ int FindOtherByte(const uint8_t* row, int from, int to, uint8_t value) {
   return to + 1;
 }
 
+// The first x in [from, end) whose byte is `value`, or end.
+int FindByte(const uint8_t* row, int from, int end, uint8_t value) {
+  if (from >= end) return end;
+  const void* hit = std::memchr(row + from, value, static_cast<size_t>(end - from));
+  return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : end;
+}
+
 // Fill and border alike: a painted pixel becomes border, so the border byte
 // alone tells what is left to fill.
 struct BorderWalls {
   Page& page;
   uint8_t border;
 
-  int NextWall(int y, int from, int to) const { return FindByte(page.Row(y), from, to, border); }
   int LastWallBefore(int y, int x) const { return FindByteBackward(page.Row(y), x - 1, border); }
   int NextOpen(int y, int from, int to) const { return FindOtherByte(page.Row(y), from, to, border); }
-  void Paint(int y, int x_first, int x_last) {
-    std::memset(page.Row(y) + x_first, border, static_cast<size_t>(x_last - x_first + 1));
+  // Paints row y from `first` (the left end of the span, found open) through
+  // the open pixel x_open to the next wall; returns the last pixel painted.
+  int PaintSpan(int y, int first, int x_open) {
+    uint8_t* row = page.Row(y);
+    const int last = FindByte(row, x_open + 1, page.width, border) - 1;
+    std::memset(row + first, border, static_cast<size_t>(last - first + 1));
+    return last;
+  }
+  // Rows from y on, going dy, that are open from edge to edge lie next to
+  // each other in memory: finds and paints them at once. Returns how many.
+  int PaintOpenRows(int y, int dy) {
+    const size_t width = static_cast<size_t>(page.width);
+    if (dy > 0) {
+      uint8_t* start = page.Row(y);
+      const size_t size = static_cast<size_t>(page.height - y) * width;
+      const void* hit = std::memchr(start, border, size);
+      const size_t open = hit ? static_cast<size_t>(static_cast<const uint8_t*>(hit) - start) : size;
+      const size_t rows = open / width;
+      std::memset(start, border, rows * width);
+      return static_cast<int>(rows);
+    }
+    uint8_t* start = page.Row(0);
+    const size_t size = static_cast<size_t>(y + 1) * width;
+    const void* hit = memrchr(start, border, size);
+    const size_t open = hit ? size - 1 - static_cast<size_t>(static_cast<const uint8_t*>(hit) - start) : size;
+    const size_t rows = open / width;
+    std::memset(start + size - rows * width, border, rows * width);
+    return static_cast<int>(rows);
   }
 };
 
@@ -540,10 +565,14 @@ struct StampedWalls {
     }
     return to + 1;
   }
-  void Paint(int y, int x_first, int x_last) {
-    std::memset(page.Row(y) + x_first, fill, static_cast<size_t>(x_last - x_first + 1));
+  // Stamps leave no row to skip ahead over.
+  int PaintOpenRows(int, int) { return 0; }
+  int PaintSpan(int y, int first, int x_open) {
+    const int last = NextWall(y, x_open + 1, page.width - 1) - 1;
+    std::memset(page.Row(y) + first, fill, static_cast<size_t>(last - first + 1));
     uint32_t* row_stamps = stamps + static_cast<size_t>(y) * page.width;
-    std::fill(row_stamps + x_first, row_stamps + x_last + 1, stamp);
+    std::fill(row_stamps + first, row_stamps + last + 1, stamp);
+    return last;
   }
 };
 
@@ -558,8 +587,7 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
     if (row + dy >= 0 && row + dy < page.height) work.push_back({x1, x2, row, dy});
   };
   const int seed_first = walls.LastWallBefore(y, x) + 1;
-  const int seed_last = walls.NextWall(y, x + 1, page.width - 1) - 1;
-  walls.Paint(y, seed_first, seed_last);
+  const int seed_last = walls.PaintSpan(y, seed_first, x);
   int64_t painted = seed_last - seed_first + 1;
   push(seed_first, seed_last, y, 1);
   push(seed_first, seed_last, y, -1);
@@ -568,12 +596,21 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
     const FillScratch::Span span = work.back();
     work.pop_back();
     const int row = span.y + span.dy;
+    if (span.x1 == 0 && span.x2 == page.width - 1) {
+      // Under a span as wide as the page, each row open from edge to edge
+      // would only paint itself and pass the same span on: take them together.
+      const int rows = walls.PaintOpenRows(row, span.dy);
+      if (rows > 0) {
+        painted += static_cast<int64_t>(rows) * page.width;
+        push(0, page.width - 1, row + (rows - 1) * span.dy, span.dy);
+        continue;
+      }
+    }
     int x_open = walls.NextOpen(row, span.x1, span.x2);
     while (x_open <= span.x2) {
       // Only a piece that starts at the span's first pixel can reach further left.
       const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
-      const int last = walls.NextWall(row, x_open + 1, page.width - 1) - 1;
-      walls.Paint(row, first, last);
+      const int last = walls.PaintSpan(row, first, x_open);
       painted += last - first + 1;
       push(first, last, row, span.dy);
       // Parts beyond the parent span also border unexplored pixels behind.
