@@ -113,9 +113,10 @@ TEST(TimeDisplay, HourTwentyFourBeforeMidnightKeepsTheHourHandInRange) {
   // The minute is read as 59 and, a moment later, the hour as 24: only
   // when the two clock reads straddle 23:59:59.50. The machine's speed
   // moves the reads against the clock without changing the seed.
-  const int64_t clock = ClockAt(23, 59, 59, 47);
   bool found = false;
+  for (int hundredths = 49; hundredths >= 30 && !found; hundredths -= 3)
   for (double speed = 0.5; speed < 2.0 && !found; speed *= 1.0004) {
+    const int64_t clock = ClockAt(23, 59, 59, hundredths);
     const auto rig = RunOneFace(clock, speed);
     const Face f = FaceOf(rig->trace.lines);
     ASSERT_EQ(f.hands.size(), 2u) << "speed " << speed;

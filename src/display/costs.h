@@ -19,9 +19,9 @@ struct CostTable {
   int64_t line = 30'000;
   int64_t line_pixel_256 = 300;       // per pixel in the 256-colour mode
   int64_t line_pixel_16 = 600;        // per pixel in the 16-colour (planar) modes
-  int64_t circle = 100'000;
+  int64_t circle = 300'000;
   int64_t circle_pixel = 2'000;
-  int64_t fill = 200'000;
+  int64_t fill = 600'000;
   int64_t fill_pixel = 500;
   int64_t clear_pixel = 100;          // ClearScreen and SetMode of a graphics mode
   int64_t clear_text = 50'000;        // ClearScreen and SetMode of the text mode
@@ -30,9 +30,6 @@ struct CostTable {
   int64_t character = 60'000;
   int64_t turtle = 300'000;
   int64_t turtle_pixel = 1'000;
-
-  // The same table for a machine `speed` times as fast.
-  CostTable ScaledBy(double speed) const;
 };
 
 }  // namespace glimpt

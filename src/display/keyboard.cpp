@@ -6,6 +6,7 @@ void Keyboard::Press(const KeyPress& press) {
   const int n = FunctionKeyNumber(press.key);
   if (n >= 1 && n <= 11 && events_[n].enabled) {
     events_[n].pending = true;
+    maybe_pending_ = true;
     return;
   }
   auto text = KeyStreamText(press);

@@ -31,6 +31,10 @@ class Keyboard {
   // Empties the key stream.
   void Flush() { stream_.clear(); }
   bool HasKey() const { return !stream_.empty(); }
+  // False when no event can be pending, so that servicing, which runs before
+  // every service call, can skip its scan.
+  bool MaybePending() const { return maybe_pending_; }
+  void ClearMaybePending() { maybe_pending_ = false; }
 
   KeyEvent& event(int function_key) { return events_[function_key]; }
   const KeyEvent& event(int function_key) const { return events_[function_key]; }
@@ -38,6 +42,7 @@ class Keyboard {
  private:
   std::deque<std::string> stream_;
   std::array<KeyEvent, 13> events_{};  // indexed by function key number 1..12
+  bool maybe_pending_ = false;
 };
 
 }  // namespace glimpt

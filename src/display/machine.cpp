@@ -1,5 +1,6 @@
 #include "display/machine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -34,14 +35,22 @@ std::string TraceArc(std::optional<double> start, std::optional<double> end, std
 }  // namespace
 
 Machine::Machine(Host& host, MachineOptions options)
-    : host_(host), costs_(CostTable{}.ScaledBy(options.speed)), options_(options) {
+    : host_(host), options_(options), time_per_cost_(options.speed > 0 ? 1.0 / options.speed : 1.0) {
   next_boundary_ns_ = FrameBoundaryNs(1);
 }
 
 // --- Time ---
 
 void Machine::Charge(int64_t cost_ns) {
-  now_ns_ += cost_ns;
+  if (time_per_cost_ == 1.0) {
+    now_ns_ += cost_ns;
+  } else {
+    // Scaling each total, not each unit cost, keeps time smooth across speeds.
+    const double exact = static_cast<double>(cost_ns) * time_per_cost_ + time_carry_ns_;
+    const double whole = std::floor(exact);
+    time_carry_ns_ = exact - whole;
+    now_ns_ += static_cast<int64_t>(whole);
+  }
   while (now_ns_ >= next_boundary_ns_) FrameBoundary();
 }
 
@@ -295,14 +304,18 @@ void Machine::BindKeyHandler(int function_key, std::function<void()> handler) {
 }
 
 void Machine::ServiceKeyEvents() {
-  if (shutting_down_ || handler_depth_ >= kMaxHandlerDepth) return;
+  if (!keyboard_.MaybePending() || shutting_down_ || handler_depth_ >= kMaxHandlerDepth) return;
+  bool any_pending = false;
   for (int key = 1; key <= 11; ++key) {
     const KeyEvent& event = keyboard_.event(key);
-    if (event.enabled && event.pending && !event.held && event.handler) {
+    if (!event.pending) continue;
+    any_pending = true;
+    if (event.enabled && !event.held && event.handler) {
       StartHandler(key);
       return;
     }
   }
+  if (!any_pending) keyboard_.ClearMaybePending();
 }
 
 void Machine::RunKeyHandler(int function_key) {
@@ -389,16 +402,16 @@ void Machine::Pause(int n) {
   ServiceKeyEvents();
   if (Tracing()) Trace("Pause " + std::to_string(n));
   int64_t remaining = n;
-  const int64_t cost = costs_.pause_iteration;
+  const double iteration_ns = static_cast<double>(costs_.pause_iteration) * time_per_cost_;
   while (remaining > 0) {
     // Keys arrive only at frame boundaries, so the iterations up to the next
     // boundary are alike: service once and take them in one step.
     ServiceKeyEvents();
-    const int64_t to_boundary = next_boundary_ns_ - now_ns_;
-    int64_t iterations = to_boundary > 0 ? (to_boundary + cost - 1) / cost : 1;
+    const double to_boundary = static_cast<double>(next_boundary_ns_ - now_ns_) - time_carry_ns_;
+    int64_t iterations = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(to_boundary / iteration_ns)));
     if (iterations > remaining) iterations = remaining;
     remaining -= iterations;
-    Charge(iterations * cost);
+    Charge(iterations * costs_.pause_iteration);
   }
 }
 

@@ -119,9 +119,11 @@ class Machine {
   int64_t frame_index() const { return frame_index_; }
   // Hundredths of a second since midnight on the emulated clock.
   int64_t ClockHundredths() const;
+  // The costs of the calibrated machine (before the speed factor).
   const CostTable& costs() const { return costs_; }
 
  private:
+  // Adds a cost of the calibrated machine, divided by the speed factor.
   void Charge(int64_t cost_ns);
   void FrameBoundary();
   void StartHandler(int function_key);
@@ -148,7 +150,8 @@ class Machine {
   int64_t now_ns_ = 0;
   int64_t frame_index_ = 0;
   int64_t next_boundary_ns_ = 0;
-  int64_t clock_offset_ns_ = 0;  // virtual time skipped by a host that fell behind is still clock time
+  double time_per_cost_ = 1.0;   // 1 / speed
+  double time_carry_ns_ = 0.0;   // the fraction of a nanosecond not yet charged
   int handler_depth_ = 0;
   bool shutting_down_ = false;
   std::vector<Context> contexts_;

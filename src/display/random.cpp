@@ -27,8 +27,6 @@ float RandomGenerator::Next() {
   return static_cast<float>(state_) / 16777216.0f;
 }
 
-float Floor(float x) { return std::floor(x); }
-
 int16_t RoundToInt(double x) {
   if (std::isnan(x) || x < -32768.5 || x > 32767.5) throw Failure(kOverflow);
   const double lower = std::floor(x);

@@ -1,6 +1,7 @@
 // The random-number generator and the two rounding helpers.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace glimpt {
@@ -21,7 +22,7 @@ class RandomGenerator {
 };
 
 // The largest whole number not above x.
-float Floor(float x);
+inline float Floor(float x) { return std::floor(x); }
 // The nearest integer, halves to the even neighbour; a result outside the
 // 16-bit range stops the program with "Overflow".
 int16_t RoundToInt(double x);
