@@ -1,0 +1,42 @@
+// The picture a display shows, as a host draws it: graphics modes at their
+// own pixel size through the current colours, text mode as 80 x 25 cells of
+// 9 x 16 pixels (720 x 400; 40 columns are drawn 18 pixels wide).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "display/display.h"
+#include "display/palette.h"
+
+namespace glimpt {
+
+inline constexpr int kTextFrameWidth = 720;
+inline constexpr int kTextFrameHeight = 400;
+inline constexpr int kTextCellWidth = 9;
+inline constexpr int kTextCellHeight = 16;
+
+// One XRGB8888 value (0x00RRGGBB) per pixel, row-major.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+inline uint32_t XrgbOf(Rgb c) {
+  return (static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) | c.b;
+}
+
+// The colours of the attributes as XRGB8888.
+std::array<uint32_t, 256> XrgbColours(const ColourTable& colours);
+// The size of the picture RenderFrame draws for the display's current mode.
+void FrameSize(const Display& display, int& width, int& height);
+// Draws the shown picture into frame, resizing it when the mode's size differs.
+void RenderFrame(const Display& display, Frame& frame);
+// Scales frame to width x height pixels by nearest neighbour (each output
+// pixel takes the source pixel under its centre) into out, whose rows are
+// pitch_pixels apart.
+void ScaleFrame(const Frame& frame, uint32_t* out, int width, int height, int pitch_pixels);
+
+}  // namespace glimpt

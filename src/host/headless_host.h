@@ -1,0 +1,28 @@
+// The headless runner: the virtual display only, input from the key script,
+// no pacing and no window. The same script, clock and settings give the same
+// trace, dumps and screenshots, byte for byte.
+#pragma once
+
+#include <vector>
+
+#include "display/host_link.h"
+#include "host/script_player.h"
+
+namespace glimpt {
+
+class HeadlessHost : public Host {
+ public:
+  explicit HeadlessHost(std::vector<ScriptStep> script) : player_(std::move(script)) {}
+
+  void Present(const Display& display) override { display_ = &display; }
+  int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
+  void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
+  // The program ends at a quit step or at the end of the script.
+  bool QuitRequested() const override { return player_.quit() || player_.finished(); }
+
+ private:
+  ScriptPlayer player_;
+  const Display* display_ = nullptr;
+};
+
+}  // namespace glimpt

@@ -1,1 +1,0 @@
-// Hosts: the SDL2 window and the headless runner.

@@ -1,0 +1,55 @@
+#include "host/script_player.h"
+
+#include "host/png_dump.h"
+#include "host/text_dump.h"
+
+namespace glimpt {
+
+void ScriptPlayer::AtFrameBoundary(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
+  if (quit_ || finished_) return;
+  if (waiting_) {
+    if (frames_left_ > 0 && --frames_left_ > 0) return;
+    if (virtual_ns < wait_until_ns_) return;
+    waiting_ = false;
+  }
+  while (!quit_) {
+    if (next_ >= steps_.size()) {
+      finished_ = true;
+      return;
+    }
+    if (!Play(steps_[next_++], virtual_ns, display, presses)) return;
+  }
+}
+
+bool ScriptPlayer::Play(const ScriptStep& step, int64_t virtual_ns, const Display& display,
+                        std::vector<KeyPress>& presses) {
+  switch (step.kind) {
+    case ScriptStep::Kind::Press:
+      presses.push_back(step.press);
+      return false;
+    case ScriptStep::Kind::WaitTime:
+      if (step.wait_ns <= 0) return true;
+      waiting_ = true;
+      wait_until_ns_ = virtual_ns + step.wait_ns;
+      frames_left_ = 0;
+      return false;
+    case ScriptStep::Kind::WaitFrames:
+      if (step.wait_frames <= 0) return true;
+      waiting_ = true;
+      wait_until_ns_ = 0;
+      frames_left_ = step.wait_frames;
+      return false;
+    case ScriptStep::Kind::Shot:
+      WritePngScreenshot(display, step.file);
+      return true;
+    case ScriptStep::Kind::Text:
+      WriteTextDump(display, step.file);
+      return true;
+    case ScriptStep::Kind::Quit:
+      quit_ = true;
+      return false;
+  }
+  return false;
+}
+
+}  // namespace glimpt

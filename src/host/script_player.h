@@ -1,0 +1,45 @@
+// Plays a key script at the frame boundaries of virtual time, for either
+// host: a key press, then one frame before the next step; a wait lets the
+// program run; shot: and text: write at once; quit (or, for a host that
+// ends with its script, the end of the script) asks the program to end.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/display.h"
+#include "display/keys.h"
+#include "host/key_script.h"
+
+namespace glimpt {
+
+class ScriptPlayer {
+ public:
+  ScriptPlayer() = default;
+  explicit ScriptPlayer(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
+
+  // Plays the script at one frame boundary: appends the key press due now,
+  // if any, and writes the dumps due now from display. Throws HostError
+  // when a dump cannot be written.
+  void AtFrameBoundary(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses);
+
+  // True once a quit step has been played.
+  bool quit() const { return quit_; }
+  // True once a boundary found no step left to play (a key press is followed
+  // by one frame before that).
+  bool finished() const { return finished_; }
+
+ private:
+  // Plays one step; true when the next step is due at the same boundary.
+  bool Play(const ScriptStep& step, int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses);
+
+  std::vector<ScriptStep> steps_;
+  size_t next_ = 0;
+  bool quit_ = false;
+  bool finished_ = false;
+  bool waiting_ = false;
+  int64_t wait_until_ns_ = 0;
+  int64_t frames_left_ = 0;
+};
+
+}  // namespace glimpt

@@ -1,0 +1,348 @@
+#include "host/window_host.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "display/cp437.h"
+#include "display/display.h"
+#include "display/frame.h"
+#include "host/host_error.h"
+#include "host/png_dump.h"
+#include "host/script_player.h"
+
+namespace glimpt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBaseWidth = 640;
+constexpr int kBaseHeight = 480;
+// Behind real time by more than this, virtual time jumps instead of racing.
+constexpr std::chrono::milliseconds kMaxLag{100};
+// Unpaced, virtual frames come far faster than a screen can show them.
+constexpr std::chrono::microseconds kMinUnpacedPresentInterval{1'000'000 / 70};
+
+std::optional<Key> NamedKeyOf(SDL_Keycode sym, bool num_lock) {
+  switch (sym) {
+    case SDLK_F1: return Key::F1;
+    case SDLK_F2: return Key::F2;
+    case SDLK_F3: return Key::F3;
+    case SDLK_F4: return Key::F4;
+    case SDLK_F5: return Key::F5;
+    case SDLK_F6: return Key::F6;
+    case SDLK_F7: return Key::F7;
+    case SDLK_F8: return Key::F8;
+    case SDLK_F9: return Key::F9;
+    case SDLK_F10: return Key::F10;
+    case SDLK_F11: return Key::F11;
+    case SDLK_F12: return Key::F12;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_INSERT: return Key::Insert;
+    case SDLK_DELETE: return Key::Delete;
+    default: break;
+  }
+  // Without Num Lock the keypad is the cursor block (with it, the digits
+  // come as text input).
+  if (num_lock) return std::nullopt;
+  switch (sym) {
+    case SDLK_KP_8: return Key::Up;
+    case SDLK_KP_2: return Key::Down;
+    case SDLK_KP_4: return Key::Left;
+    case SDLK_KP_6: return Key::Right;
+    case SDLK_KP_7: return Key::Home;
+    case SDLK_KP_1: return Key::End;
+    case SDLK_KP_9: return Key::PageUp;
+    case SDLK_KP_3: return Key::PageDown;
+    case SDLK_KP_0: return Key::Insert;
+    case SDLK_KP_PERIOD: return Key::Delete;
+    default: return std::nullopt;
+  }
+}
+
+bool IsLetterOrDigit(SDL_Keycode sym) { return (sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9); }
+
+// The first glimpt10-NNNN.png not yet in the current directory.
+std::filesystem::path NextScreenshotName(int& counter) {
+  for (;;) {
+    char name[32];
+    std::snprintf(name, sizeof name, "glimpt10-%04d.png", ++counter);
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) return name;
+  }
+}
+
+[[noreturn]] void FailToOpen(const std::string& why) {
+  throw HostError("cannot open a window (" + why + "); use --headless to run without one");
+}
+
+}  // namespace
+
+PictureRect LetterboxRect(int output_width, int output_height) {
+  PictureRect r;
+  if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
+    r.height = output_height;
+    r.width = static_cast<int>(static_cast<int64_t>(output_height) * 4 / 3);
+  } else {
+    r.width = output_width;
+    r.height = static_cast<int>(static_cast<int64_t>(output_width) * 3 / 4);
+  }
+  r.x = (output_width - r.width) / 2;
+  r.y = (output_height - r.height) / 2;
+  return r;
+}
+
+struct WindowHost::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texture_width = 0;
+  int texture_height = 0;
+  Frame frame;
+  uint64_t shown_generation = 0;
+  bool video_started = false;
+  bool needs_redraw = true;
+  bool quit = false;
+  bool paced = true;
+  bool pacing_started = false;
+  Clock::time_point last_present;
+  Clock::time_point real_origin;
+  int64_t virtual_origin_ns = 0;
+  // Set after a Ctrl or Alt combination was taken from its key-down event,
+  // so that the text input X sends for it (Alt+x gives "x") is dropped.
+  bool swallow_text = false;
+  int screenshot_counter = 0;
+  const Display* display = nullptr;
+  ScriptPlayer player;
+
+  ~Impl() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+
+  void Open(const WindowOptions& options);
+  void Draw(const Display& d);
+  void HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses);
+  void HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses);
+  void HandleText(const char* utf8, std::vector<KeyPress>& presses);
+  void ToggleFullscreen();
+  void SaveScreenshot();
+};
+
+void WindowHost::Impl::Open(const WindowOptions& options) {
+  paced = options.paced;
+  // Through the software renderer straight to the window's surface, not
+  // through a (possibly CPU-emulated) OpenGL context.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailToOpen(std::string("SDL: ") + SDL_GetError());
+  video_started = true;
+  // Without a display SDL falls back to drivers that open nothing anyone
+  // can see; take those only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!requested || !*requested) &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    FailToOpen("no display found");
+  }
+
+  int scale = options.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{};
+    const bool fits = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kBaseWidth &&
+                      usable.h >= 2 * kBaseHeight;
+    scale = fits ? 2 : 1;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window = SDL_CreateWindow("Glimpt 10", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kBaseWidth,
+                            scale * kBaseHeight, flags);
+  if (!window) FailToOpen(std::string("SDL: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(window, kBaseWidth / 4, kBaseHeight / 4);
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) FailToOpen(std::string("SDL: ") + SDL_GetError());
+  SDL_StartTextInput();
+}
+
+void WindowHost::Impl::Draw(const Display& d) {
+  RenderFrame(d, frame);
+  int output_width = 0, output_height = 0;
+  SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
+  const PictureRect r = LetterboxRect(output_width, output_height);
+  if (r.width <= 0 || r.height <= 0) return;
+  // The texture has the size of the picture on screen and is scaled here,
+  // which costs far less than SDL's scaled copy of a small texture.
+  if (!texture || texture_width != r.width || texture_height != r.height) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, r.width, r.height);
+    if (!texture) throw HostError(std::string("cannot draw the window (SDL: ") + SDL_GetError() + ")");
+    texture_width = r.width;
+    texture_height = r.height;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+  ScaleFrame(frame, static_cast<uint32_t*>(pixels), r.width, r.height, pitch / 4);
+  SDL_UnlockTexture(texture);
+  if (needs_redraw) {
+    // The bars around the picture need drawing only after the window changed.
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+  }
+  const SDL_Rect destination{r.x, r.y, r.width, r.height};
+  SDL_RenderCopy(renderer, texture, nullptr, &destination);
+  SDL_RenderPresent(renderer);
+  needs_redraw = false;
+}
+
+void WindowHost::Impl::HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+          e.window.event == SDL_WINDOWEVENT_SHOWN) {
+        needs_redraw = true;
+      }
+      break;
+    case SDL_KEYDOWN:
+      HandleKeyDown(e.key, presses);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(e.text.text, presses);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::Impl::HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses) {
+  const SDL_Keycode sym = e.keysym.sym;
+  const Uint16 mod = e.keysym.mod;
+  const bool shift = (mod & KMOD_SHIFT) != 0;
+  const bool ctrl = (mod & KMOD_CTRL) != 0;
+  const bool alt = (mod & KMOD_ALT) != 0;
+  swallow_text = false;
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt) {
+    if (!e.repeat) ToggleFullscreen();
+    return;
+  }
+  if (sym == SDLK_PRINTSCREEN) {
+    if (!e.repeat) SaveScreenshot();
+    return;
+  }
+  if (const std::optional<Key> key = NamedKeyOf(sym, (mod & KMOD_NUM) != 0)) {
+    presses.push_back(KeyPress{*key, 0, shift, ctrl, alt});
+    return;
+  }
+  // Ctrl and Alt combinations give no text input of their own.
+  if ((ctrl || alt) && IsLetterOrDigit(sym)) {
+    char c = static_cast<char>(sym);
+    if (shift && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    presses.push_back(KeyPress{Key::Character, c, shift, ctrl, alt});
+    swallow_text = true;
+  }
+}
+
+void WindowHost::Impl::HandleText(const char* utf8, std::vector<KeyPress>& presses) {
+  if (std::exchange(swallow_text, false)) return;
+  for (char c : Cp437FromUtf8(utf8)) {
+    if (static_cast<unsigned char>(c) >= 0x20) presses.push_back(KeyPress{Key::Character, c});
+  }
+}
+
+void WindowHost::Impl::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  needs_redraw = true;
+}
+
+void WindowHost::Impl::SaveScreenshot() {
+  if (!display) return;
+  const std::filesystem::path name = NextScreenshotName(screenshot_counter);
+  try {
+    WritePngScreenshot(*display, name);
+    std::printf("glimpt10: screenshot saved as %s\n", name.c_str());
+    std::fflush(stdout);
+  } catch (const HostError& e) {
+    // A screenshot that fails must not end the program the user watches.
+    std::fprintf(stderr, "glimpt10: %s\n", e.what());
+  }
+}
+
+WindowHost::WindowHost(const WindowOptions& options, std::vector<ScriptStep> script) : impl_(std::make_unique<Impl>()) {
+  impl_->player = ScriptPlayer(std::move(script));
+  impl_->Open(options);
+}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::Present(const Display& display) {
+  impl_->display = &display;
+  if (display.generation() == impl_->shown_generation && !impl_->needs_redraw) return;
+  // Nobody sees a hidden window; it is drawn again when restored.
+  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+  const Clock::time_point now = Clock::now();
+  if (!impl_->paced && now - impl_->last_present < kMinUnpacedPresentInterval) return;  // shown at a later frame
+  impl_->last_present = now;
+  impl_->shown_generation = display.generation();
+  impl_->Draw(display);
+}
+
+int64_t WindowHost::Pace(int64_t virtual_ns) {
+  Impl& s = *impl_;
+  if (!s.paced) return virtual_ns;
+  const Clock::time_point now = Clock::now();
+  if (!s.pacing_started) {
+    s.pacing_started = true;
+    s.real_origin = now;
+    s.virtual_origin_ns = virtual_ns;
+    return virtual_ns;
+  }
+  const Clock::time_point due = s.real_origin + std::chrono::nanoseconds(virtual_ns - s.virtual_origin_ns);
+  if (now < due) {
+    std::this_thread::sleep_until(due);
+    return virtual_ns;
+  }
+  const auto behind = now - due;
+  if (behind > kMaxLag) return virtual_ns + std::chrono::duration_cast<std::chrono::nanoseconds>(behind).count();
+  return virtual_ns;
+}
+
+void WindowHost::TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) impl_->HandleEvent(e, presses);
+  // After the script ends the window stays, with the user at the keys.
+  if (impl_->display) impl_->player.AtFrameBoundary(virtual_ns, *impl_->display, presses);
+}
+
+bool WindowHost::QuitRequested() const { return impl_->quit || impl_->player.quit(); }
+
+}  // namespace glimpt

@@ -1,0 +1,48 @@
+// The SDL2 window: shows the picture at 4:3, scaled to fit and letterboxed,
+// paces virtual time to real time, and turns the keyboard into key presses.
+// Alt+Enter toggles full screen and Print Screen saves a screenshot; neither
+// reaches the program. Closing the window ends the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "display/host_link.h"
+#include "host/key_script.h"
+
+namespace glimpt {
+
+struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;       // window size in multiples of 640 x 480; 0: 2 where the desktop fits it, else 1
+  bool paced = true;   // false (--speed max): run as fast as the host can
+};
+
+// Where a picture of aspect 4:3 goes in an output of width x height: as large
+// as fits, centred.
+struct PictureRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+PictureRect LetterboxRect(int output_width, int output_height);
+
+class WindowHost : public Host {
+ public:
+  // Opens the window; throws HostError when no display can be opened.
+  WindowHost(const WindowOptions& options, std::vector<ScriptStep> script);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  void Present(const Display& display) override;
+  int64_t Pace(int64_t virtual_ns) override;
+  void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
+  bool QuitRequested() const override;
+  bool Interactive() const override { return true; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace glimpt
