@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -19,9 +21,11 @@
 #include "display/failure.h"
 #include "display/machine.h"
 #include "display/time_of_day.h"
+#include "host/cycle_host.h"
 #include "host/headless_host.h"
 #include "host/host_error.h"
 #include "host/key_script.h"
+#include "host/saver_target.h"
 #include "host/trace_file.h"
 #include "host/window_host.h"
 #include "shell/program.h"
@@ -31,6 +35,8 @@ namespace {
 constexpr const char* kVersion = "1.0.0";
 constexpr int kExitUsage = 2;
 constexpr int64_t kHeadlessClockStart = 12 * 3600 * 100;
+// Saver mode without --effect or --cycle shows the effects in turn, this long each.
+constexpr double kSaverCycleMinutes = 2;
 
 struct CommandLine {
   bool headless = false;
@@ -42,6 +48,11 @@ struct CommandLine {
   std::string effect;
   bool fullscreen = false;
   int scale = 0;
+  bool root = false;
+  std::string window_id;
+  double cycle_minutes = 0;
+  std::string settings_dir;
+  glimpt::SettingsOverride overrides;
 };
 
 // A bad option value; what() is the message for the user.
@@ -108,10 +119,35 @@ std::vector<glimpt::ScriptStep> LoadScript(const CommandLine& cl) {
   }
 }
 
-// Runs the program to its end and returns the exit code.
-int RunToEnd(glimpt::Machine& m, int effect_key) {
+// Saver mode's window, or none; XSCREENSAVER_WINDOW counts only outside headless runs.
+std::optional<glimpt::SaverTarget> SaverTargetOf(const CommandLine& cl) {
+  if (cl.headless) return std::nullopt;
+  glimpt::SaverRequest request;
+  request.root = cl.root;
+  if (!cl.window_id.empty()) request.window_id = cl.window_id;
+  if (const char* value = std::getenv("XSCREENSAVER_WINDOW")) request.environment_window = value;
+  try {
+    return glimpt::ChooseSaverTarget(request);
+  } catch (const glimpt::SaverTargetError& e) {
+    throw UsageError(e.what());
+  }
+}
+
+glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl, bool saver_mode) {
   glimpt::ProgramOptions options;
-  options.effect_key = effect_key;
+  options.effect_key = cl.effect.empty() ? 0 : ParseEffectKey(cl.effect);
+  if (!cl.settings_dir.empty()) {
+    options.settings_file = std::filesystem::path(cl.settings_dir) / glimpt::kSettingsFileName;
+  }
+  double cycle_minutes = cl.cycle_minutes;
+  if (saver_mode && cycle_minutes <= 0 && options.effect_key == 0) cycle_minutes = kSaverCycleMinutes;
+  options.cycle_ns = std::llround(cycle_minutes * 60e9);
+  options.overrides = cl.overrides;
+  return options;
+}
+
+// Runs the program to its end and returns the exit code.
+int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
   try {
     glimpt::RunProgram(m, options);
     return 0;
@@ -133,7 +169,8 @@ int RunToEnd(glimpt::Machine& m, int effect_key) {
 }
 
 int Run(const CommandLine& cl) {
-  const int effect_key = cl.effect.empty() ? 0 : ParseEffectKey(cl.effect);
+  const std::optional<glimpt::SaverTarget> saver = SaverTargetOf(cl);
+  const glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
   const Speed speed = ParseSpeed(cl.speed);
   const int64_t clock_start = ClockStart(cl);
   std::vector<glimpt::ScriptStep> script = LoadScript(cl);
@@ -146,15 +183,18 @@ int Run(const CommandLine& cl) {
     host = std::make_unique<glimpt::HeadlessHost>(std::move(script));
   } else {
     host = std::make_unique<glimpt::WindowHost>(
-        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced}, std::move(script));
+        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver}, std::move(script));
   }
+  // The demo mode ends each effect in its turn by a key from the host.
+  std::unique_ptr<glimpt::CycleHost> cycle;
+  if (options.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(*host, options.cycle_ns);
 
   int code = 1;
   {
-    glimpt::Machine m(*host, glimpt::MachineOptions{clock_start, speed.factor});
+    glimpt::Machine m(cycle ? *cycle : *host, glimpt::MachineOptions{clock_start, speed.factor});
     m.set_trace(trace.get());
     try {
-      code = RunToEnd(m, effect_key);
+      code = RunToEnd(m, options);
     } catch (const std::exception& e) {
       // A host error (a dump that cannot be written) or worse: never success.
       std::fprintf(stderr, "glimpt10: %s\n", e.what());
@@ -179,10 +219,11 @@ int main(int argc, char** argv) {
   CLI::App app{"Glimpt 10: ten animated screen-saver effects for EGA and VGA displays.\n"
                "Without options it shows its menu in a window; F1 to F10 start an effect,\n"
                "F11 the settings screen, Enter quits. Settings are read from SAVEDELA.Y\n"
-               "in the current directory.",
+               "in the current directory. As a screen saver (--root, --window-id or\n"
+               "$XSCREENSAVER_WINDOW) it draws into the saver's window; see glimpt10(6).",
                "glimpt10"};
   app.set_version_flag("--version", std::string("Glimpt 10 version ") + kVersion);
-  app.add_flag("--headless", cl.headless, "No window: the virtual display only, input from the key script, no pacing");
+  auto* headless = app.add_flag("--headless", cl.headless, "No window: the virtual display only, input from the key script, no pacing");
   auto* keys = app.add_option("--keys", cl.keys,
                               "Key script, e.g. \"wait:1s F9 wait:5s shot:prism.png Esc quit\"")
                    ->type_name("SCRIPT");
@@ -194,18 +235,49 @@ int main(int argc, char** argv) {
       ->type_name("X|max");
   app.add_option("--trace", cl.trace, "Write a trace of every service call to FILE")->type_name("FILE");
   app.add_option("--effect", cl.effect, "Run one effect straight away, without the menu")->type_name("F1..F10");
-  app.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen (Alt+Enter toggles)");
-  app.add_option("--scale", cl.scale, "Window size in multiples of 640 x 480")->type_name("N")->check(CLI::Range(1, 8));
+  app.add_option("--cycle", cl.cycle_minutes, "Run F1 to F10 in turn, for ever, MINUTES each (from --effect, if given)")
+      ->type_name("MINUTES")
+      ->check(CLI::Range(0.01, 1440.0));
+  auto* fullscreen = app.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen (Alt+Enter toggles)");
+  auto* scale = app.add_option("--scale", cl.scale, "Window size in multiples of 640 x 480")
+                    ->type_name("N")
+                    ->check(CLI::Range(1, 8));
+  app.add_option("--settings-dir", cl.settings_dir, "Read and write SAVEDELA.Y in DIR, not in the current directory")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory);
+  int delay = 0, color_interval = 0, color_speed = 0;
+  auto* delay_option = app.add_option("--delay", delay, "Delay for this run, instead of the file's")
+                           ->type_name("N")
+                           ->check(CLI::Range(1, 30000));
+  auto* interval_option = app.add_option("--color-interval", color_interval, "ColorInterval for this run")
+                              ->type_name("N")
+                              ->check(CLI::Range(1, 479));
+  auto* speed_option = app.add_option("--color-speed", color_speed, "ColorSpeed for this run")
+                           ->type_name("N")
+                           ->check(CLI::Range(1, 479));
+  // Saver mode, by xscreensaver's conventions (-root and -window-id work too).
+  auto* root = app.add_flag("--root", cl.root, "Saver mode: draw into $XSCREENSAVER_WINDOW, else the root window");
+  auto* window_id = app.add_option("--window-id", cl.window_id, "Saver mode: draw into the X window ID")
+                        ->type_name("ID");
+  for (CLI::Option* saver_option : {root, window_id}) {
+    saver_option->excludes(fullscreen)->excludes(scale)->excludes(headless);
+  }
   app.footer(
       "Key script tokens: F1..F12 Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
       "PgUp PgDn Ins Del, a single character, Shift+/Ctrl+/Alt+ before a key, \"text\" typed\n"
       "character by character, wait:2s wait:250ms wait:10f, shot:FILE.png, text:FILE.txt, quit.");
   try {
-    app.parse(argc, argv);
+    const std::vector<std::string> arguments = glimpt::WithDoubleDashSaverOptions(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& a : arguments) pointers.push_back(a.c_str());
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
+  if (*delay_option) cl.overrides.Delay = static_cast<int16_t>(delay);
+  if (*interval_option) cl.overrides.ColorInterval = static_cast<int16_t>(color_interval);
+  if (*speed_option) cl.overrides.ColorSpeed = static_cast<int16_t>(color_speed);
   try {
     return Run(cl);
   } catch (const UsageError& e) {

@@ -17,6 +17,7 @@
 #include "display/frame.h"
 #include "host/host_error.h"
 #include "host/png_dump.h"
+#include "host/quit_signals.h"
 #include "host/script_player.h"
 
 namespace glimpt {
@@ -125,6 +126,7 @@ struct WindowHost::Impl {
   bool needs_redraw = true;
   bool quit = false;
   bool paced = true;
+  bool saver = false;
   bool pacing_started = false;
   Clock::time_point last_present;
   Clock::time_point real_origin;
@@ -137,6 +139,8 @@ struct WindowHost::Impl {
   ScriptPlayer player;
 
   ~Impl() {
+    // The pointer comes back: a root window keeps the cursor it was given.
+    if (saver && window) SDL_ShowCursor(SDL_ENABLE);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -145,6 +149,8 @@ struct WindowHost::Impl {
   }
 
   void Open(const WindowOptions& options);
+  void OpenWindow(const WindowOptions& options);
+  void OpenSaverWindow(const SaverTarget& target);
   void Draw(const Display& d);
   void HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses);
   void HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses);
@@ -160,6 +166,8 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A saver's window id is an X window's, whatever driver the environment asks for.
+  if (options.saver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailToOpen(std::string("SDL: ") + SDL_GetError());
   video_started = true;
   // Without a display SDL falls back to drivers that open nothing anyone
@@ -170,7 +178,23 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     FailToOpen("no display found");
   }
+  if (options.saver) {
+    OpenSaverWindow(*options.saver);
+  } else {
+    OpenWindow(options);
+  }
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) FailToOpen(std::string("SDL: ") + SDL_GetError());
+  if (saver) {
+    SDL_ShowCursor(SDL_DISABLE);
+    // SDL keeps the desktop's screen saver off while it runs; in saver mode we are part of it.
+    SDL_EnableScreenSaver();
+  } else {
+    SDL_StartTextInput();
+  }
+}
 
+void WindowHost::Impl::OpenWindow(const WindowOptions& options) {
   int scale = options.scale;
   if (scale <= 0) {
     SDL_Rect usable{};
@@ -184,9 +208,20 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
                             scale * kBaseHeight, flags);
   if (!window) FailToOpen(std::string("SDL: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window, kBaseWidth / 4, kBaseHeight / 4);
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) FailToOpen(std::string("SDL: ") + SDL_GetError());
-  SDL_StartTextInput();
+}
+
+// The picture fills the window at 4:3, letterboxed, whatever its shape. SDL
+// takes no events from a window it did not create, so its size stays the one
+// it had at the start, as screen savers' windows do.
+void WindowHost::Impl::OpenSaverWindow(const SaverTarget& target) {
+  saver = true;
+  const uint64_t id = SaverWindowId(target);
+  window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+  if (!window) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(id));
+    throw HostError(std::string("cannot draw into the X window ") + hex + " (SDL: " + SDL_GetError() + ")");
+  }
 }
 
 void WindowHost::Impl::Draw(const Display& d) {
@@ -343,6 +378,9 @@ void WindowHost::TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) {
   if (impl_->display) impl_->player.AtFrameBoundary(virtual_ns, *impl_->display, presses);
 }
 
-bool WindowHost::QuitRequested() const { return impl_->quit || impl_->player.quit(); }
+// SIGTERM (a screen saver ending us) and SIGINT count as closing the window.
+bool WindowHost::QuitRequested() const { return impl_->quit || impl_->player.quit() || QuitSignalReceived(); }
+
+bool WindowHost::Interactive() const { return !impl_->saver; }
 
 }  // namespace glimpt

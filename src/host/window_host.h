@@ -1,15 +1,19 @@
 // The SDL2 window: shows the picture at 4:3, scaled to fit and letterboxed,
 // paces virtual time to real time, and turns the keyboard into key presses.
 // Alt+Enter toggles full screen and Print Screen saves a screenshot; neither
-// reaches the program. Closing the window ends the program.
+// reaches the program. Closing the window ends the program. In saver mode it
+// draws into a window it did not create (a screen saver's), with the pointer
+// hidden and the desktop's screen saver left alone.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "display/host_link.h"
 #include "host/key_script.h"
+#include "host/saver_target.h"
 
 namespace glimpt {
 
@@ -17,6 +21,7 @@ struct WindowOptions {
   bool fullscreen = false;
   int scale = 0;       // window size in multiples of 640 x 480; 0: 2 where the desktop fits it, else 1
   bool paced = true;   // false (--speed max): run as fast as the host can
+  std::optional<SaverTarget> saver{};  // saver mode: draw into this window (fullscreen and scale do not apply)
 };
 
 // Where a picture of aspect 4:3 goes in an output of width x height: as large
@@ -38,7 +43,8 @@ class WindowHost : public Host {
   int64_t Pace(int64_t virtual_ns) override;
   void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
   bool QuitRequested() const override;
-  bool Interactive() const override { return true; }
+  // Nobody can press a key in a screen saver's window.
+  bool Interactive() const override;
 
  private:
   struct Impl;

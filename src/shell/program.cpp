@@ -41,11 +41,22 @@ constexpr std::array<HandlerSteps, 12> kHandlerSteps = {{
     {false, false},  // F11
 }};
 
+// Loads the settings file, then puts the command line's values over it.
+void LoadShellSettings(Shell& shell) {
+  LoadSettings(shell.m, shell.settings, shell.options.settings_file);
+  const SettingsOverride& o = shell.options.overrides;
+  if (o.Delay) shell.settings.Delay = *o.Delay;
+  if (o.ColorInterval) shell.settings.ColorInterval = *o.ColorInterval;
+  if (o.ColorSpeed) shell.settings.ColorSpeed = *o.ColorSpeed;
+}
+
 void RunEntryOperation(Shell& shell, int key) {
   Machine& m = shell.m;
   Settings& s = shell.settings;
   if (key == 11) {
     SettingsScreen(m, s.Delay, s.ColorInterval, s.ColorSpeed, shell.options.settings_file);
+    // It has saved what it showed: from now on the file holds the user's choice.
+    shell.options.overrides = {};
     return;
   }
   m.RunEffect([&] {
@@ -72,7 +83,17 @@ void RunHandler(Shell& shell, int key) {
   m.SetMode(DisplayMode::Text80x25);
   if (kHandlerSteps[key].set_text_size) m.SetTextSize(80, 25);
   DrawMainMenu(m);
-  if (kHandlerSteps[key].reload_settings) LoadSettings(m, shell.settings, shell.options.settings_file);
+  if (kHandlerSteps[key].reload_settings) LoadShellSettings(shell);
+}
+
+// The demo mode: one effect after another until one ends before its time.
+void RunCycle(Machine& m, int64_t cycle_ns, int first_key) {
+  int64_t due_ns = (m.now_ns() / cycle_ns + 1) * cycle_ns;
+  for (int key = first_key;; key = key % 10 + 1) {
+    m.RunKeyHandler(key);
+    if (m.now_ns() < due_ns) return;
+    due_ns = (m.now_ns() / cycle_ns + 1) * cycle_ns;
+  }
 }
 
 void ExitToSystem(Machine& m) {
@@ -85,13 +106,16 @@ void ExitToSystem(Machine& m) {
 
 void RunProgram(Machine& m, const ProgramOptions& options) {
   Shell shell{m, options, {}};
-  LoadSettings(m, shell.settings, options.settings_file);
+  LoadShellSettings(shell);
   for (int key = 1; key <= 10; ++key) m.EnableKeyEvent(key);
   for (int key = 1; key <= 10; ++key) m.BindKeyHandler(key, [&shell, key] { RunHandler(shell, key); });
   m.EnableKeyEvent(11);
   m.BindKeyHandler(11, [&shell] { RunHandler(shell, 11); });
 
-  if (options.effect_key >= 1 && options.effect_key <= 10) {
+  const bool effect_given = options.effect_key >= 1 && options.effect_key <= 10;
+  if (options.cycle_ns > 0) {
+    RunCycle(m, options.cycle_ns, effect_given ? options.effect_key : 1);
+  } else if (effect_given) {
     // The screen-saver use: one effect straight away, and the end with it.
     m.RunKeyHandler(options.effect_key);
   } else {

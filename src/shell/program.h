@@ -1,16 +1,33 @@
 // The program: start-up, the menu loop and the exit.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "display/machine.h"
 #include "shell/settings_file.h"
 
 namespace glimpt {
 
+// Settings given on the command line: each replaces the file's value after
+// every load, for this run only. The file gets them only when the settings
+// screen saves, and from then on the saved values hold.
+struct SettingsOverride {
+  std::optional<int16_t> Delay;
+  std::optional<int16_t> ColorInterval;
+  std::optional<int16_t> ColorSpeed;
+};
+
 struct ProgramOptions {
   int effect_key = 0;  // 1..10: run that key's handler at once instead of the menu
   std::filesystem::path settings_file = kSettingsFileName;
+  // The demo mode, when above 0: the handlers of F1 to F10 (from effect_key,
+  // if given) in turn, for ever. The host ends each effect with a key at the
+  // next multiple of this much virtual time; an effect that ends before then
+  // was ended by the user, and the program ends with it.
+  int64_t cycle_ns = 0;
+  SettingsOverride overrides{};
 };
 
 // Runs the program until it ends; it always ends by throwing ProgramExit

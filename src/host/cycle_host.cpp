@@ -1,0 +1,14 @@
+#include "host/cycle_host.h"
+
+namespace glimpt {
+
+void CycleHost::TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) {
+  inner_.TakeInput(virtual_ns, presses);
+  if (virtual_ns < next_end_ns_) return;
+  presses.push_back(KeyPress{Key::Escape});
+  // One press however many periods a stalled host skipped; the next end is
+  // the next multiple of the period, as the shell expects.
+  next_end_ns_ = (virtual_ns / period_ns_ + 1) * period_ns_;
+}
+
+}  // namespace glimpt

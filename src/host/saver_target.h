@@ -1,0 +1,55 @@
+// Saver mode: the X window the program draws into when a screen saver runs
+// it, by the conventions of xscreensaver's programs — `--root` (the saver's
+// window from $XSCREENSAVER_WINDOW, else the root window), `--window-id ID`,
+// or $XSCREENSAVER_WINDOW alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glimpt {
+
+// A window id or option value that cannot be used; what() is the message for the user.
+class SaverTargetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An X window id as screen savers hand it over: hexadecimal with 0x
+// ("0x2a00007") or decimal ("44040199"). nullopt for anything else, for 0
+// (no window) and for values beyond 32 bits.
+std::optional<uint64_t> ParseWindowId(std::string_view text);
+
+struct SaverRequest {
+  bool root = false;                              // --root
+  std::optional<std::string> window_id;           // --window-id
+  std::optional<std::string> environment_window;  // $XSCREENSAVER_WINDOW, when set
+};
+
+// The window of saver mode: a given window, or the root window of the default
+// screen (looked up when the window opens, see SaverWindowId).
+struct SaverTarget {
+  bool root_window = false;
+  uint64_t window_id = 0;  // when not root_window
+};
+
+// Where saver mode draws: --window-id first, then $XSCREENSAVER_WINDOW (set
+// and not empty), then the root window for --root. nullopt when none of them
+// asks for saver mode. Throws SaverTargetError for an id that is not one.
+std::optional<SaverTarget> ChooseSaverTarget(const SaverRequest& request);
+
+// The id of the target's window on the X display that $DISPLAY names: the
+// root window of the default screen, or the given window once it is known to
+// exist there. libX11 is loaded at run time (SDL's X11 driver has it in the
+// process already), so the build needs nothing of X11. Throws HostError.
+uint64_t SaverWindowId(const SaverTarget& target);
+
+// The command line with xscreensaver's single-dash spellings -root and
+// -window-id (also -window-id=ID) written as --root and --window-id.
+std::vector<std::string> WithDoubleDashSaverOptions(int argc, const char* const* argv);
+
+}  // namespace glimpt

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# `cmake --install` of the build beside the binary into a staging folder:
+# every file in its place, the installed paths filled in for the prefix of
+# the install (not of the build), the desktop entries, xscreensaver's
+# description and the metainfo valid, the manual clean, and the launcher
+# of the menu entry giving the program a settings file of the user's own.
+# Usage: install_test.sh GLIMPT10_BINARY SOURCE_DIR
+set -euo pipefail
+
+binary=$(realpath "$1")
+build_dir=$(dirname "$binary")
+source_dir=$(realpath "$2")
+export LC_ALL=C.UTF-8
+export SDL_VIDEODRIVER=dummy
+
+work=$(mktemp -d /tmp/glimpt-install-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+prefix=/opt/glimpt-test
+DESTDIR="$work/stage" cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; echo "FAIL: cmake --install failed" >&2; exit 1; }
+root="$work/stage$prefix"
+
+for f in bin/glimpt10 share/man/man6/glimpt10.6 share/glimpt10/SAVEDELA.Y share/applications/glimpt10.desktop \
+  share/applications/screensavers/glimpt10.desktop share/xscreensaver/config/glimpt10.xml \
+  share/metainfo/glimpt10.metainfo.xml share/icons/hicolor/128x128/apps/glimpt10.png \
+  libexec/glimpt10/glimpt10-launch; do
+  [ -f "$root/$f" ] || fail "$f is not installed"
+done
+[ -x "$root/libexec/glimpt10/glimpt10-launch" ] || fail "the launcher is not executable"
+
+# The installed paths are those of this install's prefix.
+if grep -rn '@[A-Z_]*@' "$root/share" "$root/libexec" >"$work/unfilled.txt"; then
+  fail "placeholders left: $(head -c 300 "$work/unfilled.txt")"
+fi
+grep -qx "Exec=$prefix/libexec/glimpt10/glimpt10-launch" "$root/share/applications/glimpt10.desktop" ||
+  fail "the menu entry starts '$(grep '^Exec=' "$root/share/applications/glimpt10.desktop")'"
+grep -qx "Exec=$prefix/libexec/glimpt10/glimpt10-launch --root" "$root/share/applications/screensavers/glimpt10.desktop" ||
+  fail "the screen-saver entry starts '$(grep '^Exec=' "$root/share/applications/screensavers/glimpt10.desktop")'"
+grep -q "<command arg=\"--settings-dir $prefix/share/glimpt10\"/>" "$root/share/xscreensaver/config/glimpt10.xml" ||
+  fail "xscreensaver's description does not name $prefix/share/glimpt10"
+
+# Valid as their formats say (the validators are optional on a build machine).
+if command -v desktop-file-validate >/dev/null; then
+  for f in share/applications/glimpt10.desktop share/applications/screensavers/glimpt10.desktop; do
+    desktop-file-validate "$root/$f" >"$work/validate.txt" 2>&1 || fail "$f: $(cat "$work/validate.txt")"
+  done
+else
+  echo "note: desktop-file-validate is missing (desktop-file-utils); desktop entries not validated"
+fi
+xmllint --noout "$root/share/xscreensaver/config/glimpt10.xml" 2>"$work/xml.txt" || fail "glimpt10.xml: $(cat "$work/xml.txt")"
+if command -v appstreamcli >/dev/null; then
+  # The one warning allowed: the component id is not in reverse-DNS form.
+  appstreamcli validate --no-net "$root/share/metainfo/glimpt10.metainfo.xml" >"$work/appstream.txt" 2>&1 || true
+  if grep -E '^[EW]:' "$work/appstream.txt" | grep -v 'cid-desktopapp-is-not-rdns' >&2; then
+    fail "the metainfo does not validate"
+  fi
+fi
+# The manual renders without warnings, and names every option --help lists.
+MANWIDTH=80 man --warnings -l "$root/share/man/man6/glimpt10.6" >"$work/man.txt" 2>"$work/man-warnings.txt" ||
+  fail "man failed"
+[ ! -s "$work/man-warnings.txt" ] || fail "the manual has warnings: $(head -c 300 "$work/man-warnings.txt")"
+for option in $("$binary" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  grep -q -- "$option" "$work/man.txt" || fail "the manual does not mention $option"
+done
+# The icon is a square PNG.
+file "$root/share/icons/hicolor/128x128/apps/glimpt10.png" | grep -q 'PNG image data, 128 x 128' ||
+  fail "the icon is not a 128 x 128 PNG"
+
+# The launcher (with the installed paths pointed into the staging folder)
+# seeds the user's settings from the shipped ones and keeps them after that.
+sed "s|$prefix|$root|g" "$root/libexec/glimpt10/glimpt10-launch" >"$work/launch"
+mkdir -p "$work/home"
+HOME="$work/home" XDG_CONFIG_HOME="" sh "$work/launch" --headless --keys 'F11 wait:10f a "42" Enter wait:5f Enter wait:5f quit' ||
+  fail "the launcher's run exited with $?"
+[ "$(cat "$work/home/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)" = $'42,20,5\r' ] ||
+  fail "the settings screen did not save into ~/.config/glimpt10 through the launcher"
+HOME="$work/home" XDG_CONFIG_HOME="" sh "$work/launch" --headless --keys 'F11 wait:10f Enter wait:5f quit' ||
+  fail "the launcher's second run exited with $?"
+[ "$(cat "$work/home/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)" = $'42,20,5\r' ] ||
+  fail "the launcher's second run did not keep the user's settings"
+cmp -s "$root/share/glimpt10/SAVEDELA.Y" "$source_dir/SAVEDELA.Y" || fail "the shipped settings changed"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all install checks passed"
