@@ -25,6 +25,7 @@
 #include "host/headless_host.h"
 #include "host/host_error.h"
 #include "host/key_script.h"
+#include "host/quit_signals.h"
 #include "host/saver_target.h"
 #include "host/trace_file.h"
 #include "host/window_host.h"
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
   if (*delay_option) cl.overrides.Delay = static_cast<int16_t>(delay);
   if (*interval_option) cl.overrides.ColorInterval = static_cast<int16_t>(color_interval);
   if (*speed_option) cl.overrides.ColorSpeed = static_cast<int16_t>(color_speed);
+  glimpt::InstallQuitSignals();
   try {
     return Run(cl);
   } catch (const UsageError& e) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/host_link.h"
+#include "host/quit_signals.h"
 #include "host/script_player.h"
 
 namespace glimpt {
@@ -18,7 +19,7 @@ class HeadlessHost : public Host {
   int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
   void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
   // The program ends at a quit step or at the end of the script.
-  bool QuitRequested() const override { return player_.quit() || player_.finished(); }
+  bool QuitRequested() const override { return player_.quit() || player_.finished() || QuitSignalReceived(); }
 
  private:
   ScriptPlayer player_;
