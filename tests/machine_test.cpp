@@ -122,6 +122,17 @@ TEST(VirtualTime, PausesChargeTheirIterationsAndServiceEvents) {
   EXPECT_EQ(fast.now_ns(), 100000 * 500) << "2 us / 4 = 0.5 us";
 }
 
+TEST(VirtualTime, FrameBoundariesStayExactForYearsOfRunning) {
+  const int64_t ten_years_of_frames = 70LL * 3600 * 24 * 365 * 10;
+  for (int64_t k : {int64_t{0}, int64_t{1}, int64_t{69}, int64_t{70}, ten_years_of_frames, ten_years_of_frames + 33}) {
+    const int64_t at = FrameBoundaryNs(k);
+    EXPECT_EQ(at, k / 70 * 1'000'000'000 + (k % 70) * 1'000'000'000 / 70) << k;
+    EXPECT_EQ(FrameIndexAt(at), k) << k;
+    EXPECT_EQ(FrameIndexAt(at + 1), k) << k;
+    if (k > 0) EXPECT_EQ(FrameIndexAt(at - 1), k - 1) << k;
+  }
+}
+
 TEST(VirtualTime, TheClockIsTheStartTimePlusVirtualTime) {
   TestHost host;
   Machine m(host, MachineOptions{*ParseClockText("23:59:59.00"), 1.0});

@@ -61,7 +61,7 @@ void Machine::FrameBoundary() {
   if (resumed > now_ns_) {
     // The host fell far behind: go on from real time instead of racing.
     now_ns_ = resumed;
-    frame_index_ = now_ns_ * kFramesPerSecond / 1'000'000'000;
+    frame_index_ = FrameIndexAt(now_ns_);
   }
   next_boundary_ns_ = FrameBoundaryNs(frame_index_ + 1);
   input_.clear();

@@ -159,6 +159,20 @@ class Machine {
 };
 
 // The time of frame boundary k in virtual nanoseconds.
-inline int64_t FrameBoundaryNs(int64_t k) { return k * 1'000'000'000 / Machine::kFramesPerSecond; }
+// (Split so that no product overflows, however long the program runs.)
+inline int64_t FrameBoundaryNs(int64_t k) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  constexpr int64_t kFps = Machine::kFramesPerSecond;
+  return k / kFps * kSecond + k % kFps * kSecond / kFps;
+}
+// The number of the last frame boundary at or before virtual_ns.
+inline int64_t FrameIndexAt(int64_t virtual_ns) {
+  constexpr int64_t kSecond = 1'000'000'000;
+  int64_t k = virtual_ns / kSecond * Machine::kFramesPerSecond +
+              virtual_ns % kSecond * Machine::kFramesPerSecond / kSecond;
+  while (FrameBoundaryNs(k + 1) <= virtual_ns) ++k;
+  while (k > 0 && FrameBoundaryNs(k) > virtual_ns) --k;
+  return k;
+}
 
 }  // namespace glimpt

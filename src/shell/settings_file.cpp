@@ -112,6 +112,20 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// Writes into a file that is not a regular one (a device, a pipe) as it
+// stands: renaming a new file over it would put a plain file in its place.
+void WriteInPlace(const std::filesystem::path& file, const std::string& contents) {
+  // Without a reader a pipe refuses at once instead of blocking.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) FailWithError(errno);
+  if (!WriteAll(fd, contents)) {
+    const int error_number = errno;
+    ::close(fd);
+    FailWithError(error_number);
+  }
+  if (::close(fd) != 0) FailWithError(errno);
+}
+
 // Writes the settings file by way of a temporary file and a rename; on any
 // failure the old file stays as it was and the temporary file is removed.
 void ReplaceFile(const std::filesystem::path& requested, const std::string& contents) {
@@ -121,6 +135,10 @@ void ReplaceFile(const std::filesystem::path& requested, const std::string& cont
   if (std::filesystem::is_symlink(file, ec)) {
     const auto target = std::filesystem::canonical(file, ec);
     if (!ec) file = target;
+  }
+  if (const auto status = std::filesystem::status(file, ec);
+      !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return WriteInPlace(file, contents);
   }
   const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
   std::string temp_name = (directory / (file.filename().string() + ".XXXXXX")).string();

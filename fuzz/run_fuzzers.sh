@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz (clang, AddressSanitizer and
+# UBSan) and runs each one for a bounded time on a copy of its seed corpus,
+# one process at a time. Exits non-zero when any target finds a fault; the
+# input that shows it is kept in build-fuzz/findings/.
+#
+#   FUZZ_SECONDS=60   time per target
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+build=build-fuzz
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DGLIMPT_FUZZ=ON -DGLIMPT_SANITIZE=ON -DGLIMPT_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target fuzzers
+
+findings=$PWD/$build/findings
+logs=$PWD/$build/fuzz-logs
+mkdir -p "$findings" "$logs"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+status=0
+for source in fuzz/*_fuzz.cpp; do
+  target=$(basename "$source" .cpp)
+  corpus=$work/$target
+  mkdir -p "$corpus"
+  if [ -d "fuzz/corpus/$target" ]; then cp -r "fuzz/corpus/$target/." "$corpus/"; fi
+  log=$logs/$target.log
+  # A single process (no -jobs): one core per target. A unit that takes
+  # seconds is a finding too, so the time-out is short.
+  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=4096 \
+      -print_final_stats=1 -artifact_prefix="$findings/$target-" "$corpus" >"$log" 2>&1; then
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$target: ${executions:-?} executions in ${seconds} s, no finding"
+  else
+    echo "$target: FINDING, see $log and $findings/" >&2
+    grep -E "ERROR|SUMMARY|runtime error|deadly signal|timeout|Test unit written" "$log" | head -n 20 >&2 || true
+    status=1
+  fi
+done
+exit $status
