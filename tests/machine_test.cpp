@@ -129,7 +129,9 @@ TEST(VirtualTime, FrameBoundariesStayExactForYearsOfRunning) {
     EXPECT_EQ(at, k / 70 * 1'000'000'000 + (k % 70) * 1'000'000'000 / 70) << k;
     EXPECT_EQ(FrameIndexAt(at), k) << k;
     EXPECT_EQ(FrameIndexAt(at + 1), k) << k;
-    if (k > 0) EXPECT_EQ(FrameIndexAt(at - 1), k - 1) << k;
+    if (k > 0) {
+      EXPECT_EQ(FrameIndexAt(at - 1), k - 1) << k;
+    }
   }
 }
 
