@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -36,6 +37,12 @@ int64_t NearestPixel(double v) {
   auto result = static_cast<int64_t>(lower);
   if (fraction > 0.5 || (fraction == 0.5 && (result & 1) != 0)) ++result;
   return result;
+}
+
+std::string TurtleReference(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "=%.9g;", value);
+  return text;
 }
 
 Display::Display() { EnterMode(DisplayMode::Text80x25, 80); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct Point {
 inline Point At(double x, double y) { return {x, y, false}; }
 // A point relative to the last point referenced.
 inline Point Step(double dx, double dy) { return {dx, dy, true}; }
+
+// How a turtle command refers to a numeric variable: "=value;", as in
+// "TA" + TurtleReference(angle) + "NU19". The turtle takes the value, rounded.
+std::string TurtleReference(double value);
 
 // A point resolved to whole pixels.
 struct PixelPoint {

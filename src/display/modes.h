@@ -31,7 +31,7 @@ struct ModeInfo {
 
 // The properties of a mode.
 const ModeInfo& InfoOf(DisplayMode mode);
-// The name of a mode as the specification spells it ("Vga640x480x16").
+// The name of a mode as the trace writes it ("Vga640x480x16").
 std::string_view ModeName(DisplayMode mode);
 // True for every mode but the text mode.
 inline bool IsGraphics(DisplayMode mode) { return mode != DisplayMode::Text80x25; }

@@ -26,7 +26,7 @@ int LeadingNumber(std::string_view text) {
 // A hand: the turn angle as a referenced value, then a move up that leaves
 // the pen on the centre.
 std::string HandCommands(int16_t angle, int length) {
-  return "TA=" + std::to_string(angle) + ";" + "NU" + std::to_string(length);
+  return "TA" + TurtleReference(angle) + "NU" + std::to_string(length);
 }
 
 }  // namespace

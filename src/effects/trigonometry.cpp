@@ -1,6 +1,5 @@
 // F6: rosettes of one small triangle turned again and again about its top
 // corner, forty to a screen, then a wipe from the top row down.
-#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -15,11 +14,7 @@ constexpr const char* kTriangle = "F50 L100 E50";
 
 // The turn command that refers to the real holding the angle; the turtle
 // takes the value the variable holds when the command runs.
-std::string TurnCommand(const float& angle) {
-  char digits[32];
-  const auto written = std::to_chars(digits, digits + sizeof digits, angle);
-  return "TA=" + std::string(digits, written.ptr) + ";";
-}
+std::string TurnCommand(const float& angle) { return "TA" + TurtleReference(angle); }
 
 }  // namespace
 
