@@ -86,16 +86,8 @@ struct CycleRun {
 
   CycleRun() { m.set_trace(&shell.trace); }
   void Run(ProgramOptions options) {
-    options.settings_file = shell.settings_file();
     options.cycle_ns = kPeriodNs;
-    try {
-      RunProgram(m, options);
-    } catch (const ProgramExit& e) {
-      exit_code = e.code;
-      quit = e.quit_requested;
-    } catch (const Failure& f) {
-      failure = f.what();
-    }
+    shell.RunOn(m, options);
   }
   // The handlers begun, in order.
   std::vector<std::string> Begun() const {
@@ -110,9 +102,9 @@ struct CycleRun {
   testing::TestHost& host = shell.host;
   CycleHost cycle{host, kPeriodNs};
   Machine m{cycle};
-  int exit_code = -1;
-  bool quit = false;
-  std::string failure;
+  const int& exit_code = shell.exit_code;
+  const bool& quit = shell.quit;
+  const std::string& failure = shell.failure;
 };
 
 TEST(Cycle, RunsTheEffectsInTurnAndWrapsAround) {

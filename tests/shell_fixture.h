@@ -46,10 +46,13 @@ class ShellRun {
   void Wait(int frames) { next_frame_ += frames; }
   int64_t next_frame() const { return next_frame_; }
 
-  void Run(ProgramOptions options = {}) {
+  void Run(ProgramOptions options = {}) { RunOn(m, options); }
+  // Runs the program on another machine (over a wrapping host, say) with
+  // this run's settings file, keeping how it ended.
+  void RunOn(Machine& machine, ProgramOptions options) {
     options.settings_file = settings_file();
     try {
-      RunProgram(m, options);
+      RunProgram(machine, options);
     } catch (const ProgramExit& e) {
       exit_code = e.code;
       quit = e.quit_requested;
