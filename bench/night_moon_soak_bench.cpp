@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 #include "effects/effects.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"

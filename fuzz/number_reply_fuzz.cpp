@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/number_reply.h"
+#include "machine/number_reply.h"
 
 namespace {
 

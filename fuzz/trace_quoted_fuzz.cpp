@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/trace_format.h"
+#include "machine/trace_format.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "display/failure.h"
-#include "display/machine.h"
-#include "display/time_of_day.h"
+#include "machine/machine.h"
+#include "machine/time_of_day.h"
 #include "host/cycle_host.h"
 #include "host/headless_host.h"
 #include "host/host_error.h"

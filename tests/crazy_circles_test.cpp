@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/random.h"
-#include "display/time_of_day.h"
-#include "display/trace_format.h"
+#include "machine/random.h"
+#include "machine/time_of_day.h"
+#include "machine/trace_format.h"
 #include "effect_trace_support.h"
 #include "effects/effects.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 #include "test_host.h"
 
 namespace glimpt::testing {

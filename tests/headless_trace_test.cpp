@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 #include "host/headless_host.h"
 #include "host/key_script.h"
 #include "host/trace_file.h"

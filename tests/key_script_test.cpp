@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/machine.h"
+#include "machine/machine.h"
 #include "host/script_player.h"
 
 namespace glimpt {

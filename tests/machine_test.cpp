@@ -1,6 +1,6 @@
 // The virtual PC's runtime: the generator, rounding, the clock, virtual time,
 // the key stream, the servicing of function-key events and ReadNumber.
-#include "display/machine.h"
+#include "machine/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/failure.h"
-#include "display/time_of_day.h"
+#include "machine/time_of_day.h"
 #include "test_host.h"
 
 namespace glimpt {

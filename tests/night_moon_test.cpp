@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "display/machine.h"
-#include "display/random.h"
+#include "machine/machine.h"
+#include "machine/random.h"
 #include "effects/effects.h"
 #include "effects/night_moon.h"
 #include "test_host.h"

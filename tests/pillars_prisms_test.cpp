@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "display/machine.h"
-#include "display/random.h"
+#include "machine/machine.h"
+#include "machine/random.h"
 #include "effects/effects.h"
-#include "shell/shared_types.h"
+#include "effects/records.h"
 #include "test_host.h"
 
 namespace glimpt {

@@ -12,7 +12,7 @@
 
 #include "display/cp437.h"
 #include "display/failure.h"
-#include "display/machine.h"
+#include "machine/machine.h"
 #include "shell/program.h"
 #include "test_host.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/host_link.h"
-#include "display/keys.h"
+#include "machine/host_link.h"
+#include "machine/keys.h"
 
 namespace glimpt::testing {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/random.h"
-#include "display/time_of_day.h"
-#include "display/trace_format.h"
+#include "machine/random.h"
+#include "machine/time_of_day.h"
+#include "machine/trace_format.h"
 #include "effect_trace_support.h"
 #include "effects/effects.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "display/machine.h"
-#include "shell/shared_types.h"
+#include "machine/machine.h"
+#include "effects/records.h"
 
 namespace glimpt {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 
 namespace glimpt {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/host_link.h"
+#include "machine/host_link.h"
 
 namespace glimpt {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "display/host_link.h"
+#include "machine/host_link.h"
 #include "host/quit_signals.h"
 #include "host/script_player.h"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/keys.h"
+#include "machine/keys.h"
 
 namespace glimpt {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/keys.h"
+#include "machine/keys.h"
 #include "host/key_script.h"
 
 namespace glimpt {

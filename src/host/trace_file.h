@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "display/host_link.h"
+#include "machine/host_link.h"
 
 namespace glimpt {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "display/host_link.h"
+#include "machine/host_link.h"
 #include "host/key_script.h"
 #include "host/saver_target.h"
 

@@ -1,7 +1,7 @@
 // The main menu: a double-lined box with a shadow listing the function keys.
 #pragma once
 
-#include "display/machine.h"
+#include "machine/machine.h"
 
 namespace glimpt {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 #include "shell/settings_file.h"
 
 namespace glimpt {

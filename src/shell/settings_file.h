@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "display/machine.h"
-#include "shell/shared_types.h"
+#include "machine/machine.h"
+#include "effects/records.h"
 
 namespace glimpt {
 

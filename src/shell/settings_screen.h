@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 
 namespace glimpt {
 

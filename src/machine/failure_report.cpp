@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 
 namespace glimpt {
 

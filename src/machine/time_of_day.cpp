@@ -1,4 +1,4 @@
-#include "display/time_of_day.h"
+#include "machine/time_of_day.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "display/keyboard.h"
+#include "machine/keyboard.h"
 
 namespace glimpt {
 

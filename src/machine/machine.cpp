@@ -1,4 +1,4 @@
-#include "display/machine.h"
+#include "machine/machine.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "display/failure.h"
-#include "display/number_reply.h"
-#include "display/time_of_day.h"
-#include "display/trace_format.h"
+#include "machine/number_reply.h"
+#include "machine/time_of_day.h"
+#include "machine/trace_format.h"
 
 namespace glimpt {
 

@@ -1,4 +1,4 @@
-#include "display/keys.h"
+#include "machine/keys.h"
 
 #include <cctype>
 #include <cstring>

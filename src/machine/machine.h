@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "display/costs.h"
+#include "machine/costs.h"
 #include "display/display.h"
 #include "display/failure.h"
-#include "display/host_link.h"
-#include "display/keyboard.h"
-#include "display/random.h"
+#include "machine/host_link.h"
+#include "machine/keyboard.h"
+#include "machine/random.h"
 
 namespace glimpt {
 

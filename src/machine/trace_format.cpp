@@ -1,4 +1,4 @@
-#include "display/trace_format.h"
+#include "machine/trace_format.h"
 
 #include <cstdio>
 

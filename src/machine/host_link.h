@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/keys.h"
+#include "machine/keys.h"
 
 namespace glimpt {
 

@@ -1,4 +1,4 @@
-#include "display/number_reply.h"
+#include "machine/number_reply.h"
 
 #include <cctype>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "display/keys.h"
+#include "machine/keys.h"
 
 namespace glimpt {
 

@@ -1,4 +1,4 @@
-#include "display/random.h"
+#include "machine/random.h"
 
 #include <bit>
 #include <cmath>
