@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "host/posix_file_store.h"
 #include "machine/host_link.h"
 #include "machine/keys.h"
 
@@ -46,6 +47,7 @@ class TestHost : public Host {
   }
   bool QuitRequested() const override { return quit_frame_ >= 0 && frames_ >= quit_frame_; }
   bool HasF11Key() const override { return has_f11_; }
+  FileStore& Files() override { return files_; }
 
   bool has_f11_ = true;
   int64_t frames() const { return frames_; }
@@ -58,6 +60,7 @@ class TestHost : public Host {
   int64_t quit_frame_ = -1;
   int64_t presented_ = 0;
   uint64_t last_generation_ = ~0ull;
+  PosixFileStore files_;
 };
 
 class TraceRecorder : public TraceSink {

@@ -21,6 +21,7 @@ class CycleHost : public Host {
   bool QuitRequested() const override { return inner_.QuitRequested(); }
   bool HasF11Key() const override { return inner_.HasF11Key(); }
   bool Interactive() const override { return inner_.Interactive(); }
+  FileStore& Files() override { return inner_.Files(); }
 
  private:
   Host& inner_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/host_link.h"
+#include "host/posix_file_store.h"
 #include "host/quit_signals.h"
 #include "host/script_player.h"
 
@@ -20,10 +21,12 @@ class HeadlessHost : public Host {
   void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
   // The program ends at a quit step or at the end of the script.
   bool QuitRequested() const override { return player_.quit() || player_.finished() || QuitSignalReceived(); }
+  FileStore& Files() override { return files_; }
 
  private:
   ScriptPlayer player_;
   const Display* display_ = nullptr;
+  PosixFileStore files_;
 };
 
 }  // namespace glimpt

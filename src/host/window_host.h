@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/posix_file_store.h"
 #include "machine/host_link.h"
 #include "host/key_script.h"
 #include "host/saver_target.h"
@@ -45,10 +46,12 @@ class WindowHost : public Host {
   bool QuitRequested() const override;
   // Nobody can press a key in a screen saver's window.
   bool Interactive() const override;
+  FileStore& Files() override { return files_; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  PosixFileStore files_;
 };
 
 }  // namespace glimpt

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "machine/file_store.h"
 #include "machine/keys.h"
 
 namespace glimpt {
@@ -31,6 +32,8 @@ class Host {
   virtual bool HasF11Key() const { return true; }
   // True when a person watches the screen, so a failure report waits for a key.
   virtual bool Interactive() const { return false; }
+  // The store that holds the settings file.
+  virtual FileStore& Files() = 0;
 };
 
 // A sink for the trace: one line per service call of the shell or an effect.
