@@ -15,7 +15,7 @@ export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$L
 unset XSCREENSAVER_WINDOW
 
 for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo /usr/bin/convert python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (install xvfb xdotool x11-apps x11-utils imagemagick)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (install xvfb xdotool x11-apps x11-utils imagemagick)"; exit 77; }
 done
 
 work=$(mktemp -d /tmp/glimpt-saver-XXXXXX)
