@@ -35,7 +35,7 @@ class TestHost : public Host {
     }
   }
   int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
-  void TakeInput(int64_t, std::vector<KeyPress>& out) override {
+  void TakeInput(int64_t, const Display&, std::vector<KeyPress>& out) override {
     ++frames_;
     for (auto& [frame, action] : actions_) {
       if (action && frame <= frames_) std::exchange(action, nullptr)();

@@ -49,7 +49,8 @@ class WindowHostTest : public ::testing::Test {
   }
   static std::vector<KeyPress> Take(WindowHost& host) {
     std::vector<KeyPress> presses;
-    host.TakeInput(0, presses);
+    const Display display;
+    host.TakeInput(0, display, presses);
     return presses;
   }
 
