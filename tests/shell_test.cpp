@@ -238,6 +238,49 @@ TEST_F(SettingsScreenFlow, EditsWithinRangeAndSavesOnEnter) {
   EXPECT_FALSE(Contains(lines, "LoadSettings 30000 7 479")) << "F11 does not reload";
 }
 
+// Each range at both its edges: one above the top and 0 are refused, the
+// top and 1 are taken.
+TEST(SettingsScreenRanges, EachValueIsTakenAtItsEdgesAndRefusedJustOutside) {
+  struct Case {
+    char key;
+    int top;
+    const char* prompt;
+    const char* message;
+    const char* saved;  // Delay, ColorInterval, ColorSpeed as the file holds them
+  };
+  const Case cases[] = {
+      {'a', 30000, "Enter New Delay Value: ", "Value Must be between 1 and 30000", "30000,20,5\r\n"},
+      {'b', 479, "Enter New Color Speed: ", "Value Must be between 1 and 479", "1000,20,479\r\n"},
+      {'c', 479, "Enter New Color Interval: ", "Value Must be between 1 and 479", "1000,479,5\r\n"},
+  };
+  for (const Case& c : cases) {
+    ShellRun run{"1000,20,5\r\n"};
+    run.Keys({Fn(11)});
+    run.Wait(5);
+    run.Keys({Char(c.key)});
+    for (const std::string& typed : {std::to_string(c.top + 1), std::string("0"), std::string("1")}) {
+      run.Type(typed);
+      run.Keys({KeyPress{Key::Enter}});
+    }
+    run.Keys({Char(c.key)});
+    run.Type(std::to_string(c.top));
+    run.Keys({KeyPress{Key::Enter}, KeyPress{Key::Enter}, KeyPress{Key::Enter}});
+    run.host.QuitAt(run.next_frame() + 20);  // a refused value must not leave the run waiting
+    run.Run();
+    EXPECT_EQ(run.exit_code, 0) << c.key << ": " << run.failure;
+    std::vector<std::string> replies;
+    for (const std::string& line : run.HandlerLines(11)) {
+      if (line.rfind("ReadNumber ", 0) == 0) replies.push_back(line);
+    }
+    const std::string prompt = std::string("ReadNumber \"") + c.prompt + "\" ";
+    const std::string message = std::string("ReadNumber \"") + c.message + "\" ";
+    EXPECT_EQ(replies, (std::vector<std::string>{prompt + std::to_string(c.top + 1), message + "0", message + "1",
+                                                 prompt + std::to_string(c.top)}))
+        << c.key;
+    EXPECT_EQ(run.ReadSettings(), c.saved) << c.key;
+  }
+}
+
 TEST_F(SettingsScreenFlow, ScreenShowsTheBoxValuesAndMessages) {
   Open();
   run.Keys({Char('a')});
