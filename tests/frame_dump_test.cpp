@@ -19,22 +19,12 @@
 #include "host/png_dump.h"
 #include "host/text_dump.h"
 #include "host/window_host.h"
+#include "test_support.h"
 
 namespace glimpt {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/glimpt-dump-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TempDir;
 
 // The sixteen colours of the EGA and VGA defaults as a screen shows them
 // (6-bit levels 0, 21, 42, 63 are 0x00, 0x55, 0xAA, 0xFF).

@@ -26,33 +26,8 @@ TEST(MainMenu, DrawnExactlyWithTheCursorOnRow24) {
   run.host.QuitAt(20);
   run.Run();
   ASSERT_TRUE(run.quit);
-  const std::vector<std::string> expected = {
-      "",
-      "            ╔══════════════════════════════════════════════════════╗",
-      "            ║            Glimpt 10 Screen Saver Program            ║▒",
-      "            ║      Press a Function Key for the Saver you Like:    ║▒",
-      "            ║                                                      ║▒",
-      "            ║   [F1]....................3-D Pillars (VGA Screen)   ║▒",
-      "            ║   [F2].........Floating Pyramid (EGA, VGA Screens)   ║▒",
-      "            ║   [F3]................Night Moon (VGA Screen Only)   ║▒",
-      "            ║   [F4]............Crazy Circles (EGA, VGA Screens)   ║▒",
-      "            ║   [F5].............Time Display (EGA, VGA Screens)   ║▒",
-      "            ║   [F6].............Trigonometry (EGA, VGA Screens)   ║▒",
-      "            ║   [F7].............Pixels 'R' Us (VGA Screen Only)   ║▒",
-      "            ║   [F8]............Moving Targets (EGA, VGA Screen)   ║▒",
-      "            ║   [F9].................16 Color Prism (VGA Screen)   ║▒",
-      "            ║   [F10].................Palette Prism (VGA Screen)   ║▒",
-      "            ║                                                      ║▒",
-      "            ║   [F11]..........Set Time Delay and Prism Patterns   ║▒",
-      "            ╟──────────────────────────────────────────────────────╢▒",
-      "            ║  ** Note:  Choose The Proper Screen Mode For The **  ║▒",
-      "            ║  ** Monitor You Have, To Prevent Computer Error! **  ║▒",
-      "            ║  [Any Key Exits Each Saver]         [Enter] to Quit  ║▒",
-      "            ╚══════════════════════════════════════════════════════╝▒",
-      "             ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "",
-      "",
-  };
+  const std::vector<std::string> expected = testing::MainMenuRows();
+  ASSERT_EQ(expected.size(), 25u);
   for (int row = 1; row <= 25; ++row) {
     std::string want = expected[row - 1];
     // Pad to 80 characters (the box characters are one character each).
@@ -270,7 +245,7 @@ TEST(SettingsScreenRanges, EachValueIsTakenAtItsEdgesAndRefusedJustOutside) {
     EXPECT_EQ(run.exit_code, 0) << c.key << ": " << run.failure;
     std::vector<std::string> replies;
     for (const std::string& line : run.HandlerLines(11)) {
-      if (line.rfind("ReadNumber ", 0) == 0) replies.push_back(line);
+      if (testing::StartsWith(line, "ReadNumber ")) replies.push_back(line);
     }
     const std::string prompt = std::string("ReadNumber \"") + c.prompt + "\" ";
     const std::string message = std::string("ReadNumber \"") + c.message + "\" ";
