@@ -62,6 +62,7 @@ void Machine::FrameBoundary() {
   VERIFY(now_ns_ >= next_boundary_ns_);
   VERIFY(next_boundary_ns_ == FrameBoundaryNs(frame_index_ + 1));
   ++frame_index_;
+  if (reading_line_) display_.SetTextCursorVisible(CursorBlinkOn(frame_index_));
   host_.Present(display_);
   const int64_t resumed = host_.Pace(now_ns_);
   VERIFY(resumed >= now_ns_);  // the host contract: Pace never goes back
@@ -256,6 +257,18 @@ void Machine::IdlePoll() { Charge(costs_.poll_key); }
 
 std::string Machine::ReadLine() {
   // Typing a line is one step: events wait until the line is accepted.
+  // The cursor shows only while the line is read, however the read ends.
+  struct CursorShown {
+    Machine& m;
+    explicit CursorShown(Machine& machine) : m(machine) {
+      m.reading_line_ = true;
+      m.display_.SetTextCursorVisible(CursorBlinkOn(m.frame_index_));
+    }
+    ~CursorShown() {
+      m.reading_line_ = false;
+      m.display_.SetTextCursorVisible(false);
+    }
+  } cursor_shown(*this);
   std::string line;
   for (;;) {
     const std::string key = keyboard_.Take();
