@@ -327,12 +327,17 @@ TEST_F(KeyEvents, NestingStopsAtDepthEightAndThePressWaits) {
   EXPECT_EQ(m.handler_depth(), 0);
 }
 
-TEST_F(KeyEvents, ArmingF11WithoutTheKeyIsRefused) {
+TEST_F(KeyEvents, ArmingF11WithoutTheKeyOrAKeyBeyondF11IsRefused) {
   TestHost old_host;
   old_host.has_f11_ = false;
   Machine old(old_host);
   EXPECT_NO_THROW(old.EnableKeyEvent(10));
   EXPECT_THROW(old.EnableKeyEvent(11), Failure);
+  // Only F1 to F11 have events: F12 stays an ordinary key.
+  for (int key : {0, 12}) {
+    EXPECT_THROW(m.EnableKeyEvent(key), Failure) << key;
+    EXPECT_THROW(m.BindKeyHandler(key, [] {}), Failure) << key;
+  }
 }
 
 TEST(ReadNumber, AcceptsOneNumberAndAsksAgainOtherwise) {
