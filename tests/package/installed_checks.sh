@@ -54,15 +54,23 @@ if [ -n "$R" ]; then
   chmod 755 "$out/launch"
   launcher=$out/launch
 fi
-if env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
-    setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    "$launcher" --headless --keys "wait:5f text:$out/menu.txt quit" >"$out/run.txt" 2>&1; then
-  echo "ok: glimpt10-launch --headless exited with 0 from an empty HOME"
+as_user() {
+  env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$launcher" "$@"
+}
+if as_user --headless --keys quit >"$out/run.txt" 2>&1; then
+  echo "ok: glimpt10-launch --headless --keys quit exited with 0 from an empty HOME"
 else
-  fail "glimpt10-launch --headless exited with $?: $(head -c 300 "$out/run.txt")"
+  fail "glimpt10-launch --headless --keys quit exited with $?: $(head -c 300 "$out/run.txt")"
 fi
 cmp -s "$home/.config/glimpt10/SAVEDELA.Y" "$R/usr/share/glimpt10/SAVEDELA.Y" ||
   fail "the launcher did not give the user the shipped settings"
+# Again with the settings now in place, and the menu it shows.
+if as_user --headless --keys "wait:5f text:$out/menu.txt quit" >"$out/run.txt" 2>&1; then
+  echo "ok: glimpt10-launch --headless shows the menu and exits with 0"
+else
+  fail "glimpt10-launch --headless exited with $?: $(head -c 300 "$out/run.txt")"
+fi
 grep -q 'Glimpt 10 Screen Saver Program' "$out/menu.txt" 2>/dev/null || fail "the menu was not shown"
 
 rm -rf "$out"
