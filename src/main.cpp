@@ -205,6 +205,9 @@ int Run(const CommandLine& cl) {
   if (trace) {
     try {
       trace->Flush();
+    } catch (const glimpt::ProgramExit&) {
+      // A quit signal ended a write that waited for a reader: the trace is
+      // cut short, as the user asked.
     } catch (const glimpt::HostError& e) {
       std::fprintf(stderr, "glimpt10: %s\n", e.what());
       if (code == 0) code = 1;
