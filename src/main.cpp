@@ -192,6 +192,7 @@ glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl, bool saver_mode) 
   double cycle_minutes = cl.cycle_minutes;
   if (saver_mode && cycle_minutes <= 0 && options.effect_key == 0) cycle_minutes = kSaverCycleMinutes;
   options.cycle_ns = std::llround(cycle_minutes * 60e9);
+  options.keep_settings_on_reload_failure = saver_mode || options.cycle_ns > 0;
   options.overrides = cl.overrides;
   return options;
 }
