@@ -84,12 +84,19 @@ std::string SettingsLine(int16_t delay, int16_t color_interval, int16_t color_sp
   return std::to_string(delay) + "," + std::to_string(color_interval) + "," + std::to_string(color_speed) + "\r\n";
 }
 
+// The file as the reports name it: the whole path, wherever the program runs.
+static std::string ReportedPath(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(file, ec);
+  return (ec ? file : whole).string();
+}
+
 void LoadSettings(Machine& m, Settings& settings, const std::filesystem::path& file) {
   m.ServiceKeyEvents();
   try {
     ParseSettingsText(m.host().Files().Read(file), settings);
   } catch (Failure& f) {
-    if (f.detail().empty()) f.set_detail("cannot read the settings from " + file.string());
+    if (f.detail().empty()) f.set_detail("cannot read the settings from " + ReportedPath(file));
     throw;
   }
   m.Trace("LoadSettings " + std::to_string(settings.Delay) + " " + std::to_string(settings.ColorInterval) + " " +
@@ -104,7 +111,7 @@ void SaveSettings(Machine& m, int16_t delay, int16_t color_interval, int16_t col
   try {
     m.host().Files().Replace(file, SettingsLine(delay, color_interval, color_speed));
   } catch (Failure& f) {
-    if (f.detail().empty()) f.set_detail("cannot write " + file.string() + ": the settings were not saved");
+    if (f.detail().empty()) f.set_detail("cannot write " + ReportedPath(file) + ": the settings were not saved");
     throw;
   }
 }
