@@ -224,7 +224,12 @@ grep -q 'XSCREENSAVER_WINDOW' "$work/bad.stderr" || fail "XSCREENSAVER_WINDOW=wi
 # (b) the window destroyed alone: the program ends by itself.
 for how in after-sigterm alone; do
   make_parent 400x300 "glimpt-vanish-$how"
-  start_program "vanish-$how" -window-id "$parent_id" --effect F9
+  # (the turns by the clock look up the window's screen too)
+  if [ "$how" = alone ]; then
+    start_program "vanish-$how" -window-id "$parent_id" --cycle 0.05
+  else
+    start_program "vanish-$how" -window-id "$parent_id" --effect F9
+  fi
   sleep 1.5
   [ "$how" = after-sigterm ] && kill -TERM "$program_pid"
   close_parent

@@ -146,11 +146,12 @@ std::vector<MonitorRect> XineramaMonitors(void* display) {
   using QueryScreens = XineramaScreenInfo* (*)(void*, int*);
   using Free = int (*)(void*);
   std::vector<MonitorRect> monitors;
-  const std::unique_ptr<void, LibraryCloser> xinerama(dlopen("libXinerama.so.1", RTLD_NOW | RTLD_LOCAL));
+  // Stays loaded: the display keeps the extension's hooks, which XCloseDisplay calls.
+  static void* const xinerama = dlopen("libXinerama.so.1", RTLD_NOW | RTLD_LOCAL);
   if (!xinerama) return monitors;
-  const auto is_active = reinterpret_cast<IsActive>(dlsym(xinerama.get(), "XineramaIsActive"));
-  const auto query_screens = reinterpret_cast<QueryScreens>(dlsym(xinerama.get(), "XineramaQueryScreens"));
-  const auto x_free = reinterpret_cast<Free>(dlsym(xinerama.get(), "XFree"));
+  const auto is_active = reinterpret_cast<IsActive>(dlsym(xinerama, "XineramaIsActive"));
+  const auto query_screens = reinterpret_cast<QueryScreens>(dlsym(xinerama, "XineramaQueryScreens"));
+  const auto x_free = reinterpret_cast<Free>(dlsym(xinerama, "XFree"));
   if (!is_active || !query_screens || !x_free || !is_active(display)) return monitors;
   int count = 0;
   XineramaScreenInfo* screens = query_screens(display, &count);
