@@ -30,7 +30,7 @@ class CountingHost : public Host {
     std::swap(frame_, previous_);
   }
   int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
-  void TakeInput(int64_t, std::vector<KeyPress>&) override {}
+  void TakeInput(int64_t, const Display&, std::vector<KeyPress>&) override {}
   bool QuitRequested() const override { return boundaries >= frames_; }
   FileStore& Files() override { return store_; }
 

@@ -17,7 +17,7 @@ class CycleHost : public ForwardingHost {
   CycleHost(Host& inner, int64_t period_ns, int64_t phase_ns = 0)
       : ForwardingHost(inner), period_ns_(period_ns), phase_ns_(phase_ns), next_end_ns_(period_ns - phase_ns) {}
 
-  void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
+  void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override;
 
  private:
   int64_t period_ns_;

@@ -15,8 +15,8 @@ class ForwardingHost : public Host {
 
   void Present(const Display& display) override { inner_.Present(display); }
   int64_t Pace(int64_t virtual_ns) override { return inner_.Pace(virtual_ns); }
-  void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override {
-    inner_.TakeInput(virtual_ns, presses);
+  void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override {
+    inner_.TakeInput(virtual_ns, display, presses);
   }
   bool QuitRequested() const override { return inner_.QuitRequested(); }
   bool HasF11Key() const override { return inner_.HasF11Key(); }
