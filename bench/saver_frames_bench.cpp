@@ -13,6 +13,7 @@
 #include "host/saver_settings.h"
 #include "machine/machine.h"
 #include "shell/program.h"
+#include "shell/settings_file.h"
 
 namespace glimpt {
 namespace {
@@ -41,7 +42,7 @@ class CountingHost : public Host {
   uint64_t generation_ = ~0ull;
   Frame frame_, previous_;
   PosixFileStore files_;
-  SaverSettingsStore store_{files_, {}};
+  SaverSettingsStore store_{files_, {}, SettingsLine(1000, 20, 5)};
 };
 
 void BM_SaverFrames(benchmark::State& state) {

@@ -215,8 +215,10 @@ int Run(const CommandLine& cl) {
   std::unique_ptr<glimpt::SaverHost> saver_host;
   if (saver) {
     saver_host = std::make_unique<glimpt::SaverHost>(
-        *host, glimpt::SaverSettingsFallbacks(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
-                                              glimpt::InstalledSettingsDir()));
+        *host,
+        glimpt::SaverSettingsFallbacks(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                       glimpt::InstalledSettingsDir(), glimpt::kSettingsFileName),
+        glimpt::SettingsLine(1000, 20, 5));
     // Now that the window is open, so that the turns end on time.
     if (options.cycle_ns > 0) FollowSaverRotation(options, cl, *saver);
   }

@@ -237,7 +237,7 @@ TEST(SaverSettings, TheFirstFileThatExistsElseTheShippedValues) {
   for (const auto& p : {asked, user, installed}) std::filesystem::create_directories(p.parent_path());
   const auto write = [](const std::filesystem::path& p, const char* text) { std::ofstream(p, std::ios::binary) << text; };
   PosixFileStore posix;
-  SaverSettingsStore store(posix, {user, installed});
+  SaverSettingsStore store(posix, {user, installed}, SettingsLine(1000, 20, 5));
   EXPECT_EQ(store.Read(asked), "1000,20,5\r\n") << "no file anywhere";
   write(installed, "3,4,5\r\n");
   EXPECT_EQ(store.Read(asked), "3,4,5\r\n");
@@ -273,7 +273,7 @@ TEST(SaverSettings, TheUsersFileByTheBaseDirectoryRules) {
       {nullptr, nullptr, "/opt/g/share/glimpt10", {"/opt/g/share/glimpt10/SAVEDELA.Y"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SaverSettingsFallbacks(c.xdg, c.home, c.installed), c.expected)
+    EXPECT_EQ(SaverSettingsFallbacks(c.xdg, c.home, c.installed, kSettingsFileName), c.expected)
         << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
   }
   const std::filesystem::path dir = InstalledSettingsDir();
@@ -284,7 +284,7 @@ TEST(SaverSettings, TheUsersFileByTheBaseDirectoryRules) {
 // The whole program started in saver mode with no settings file at all.
 TEST(SaverSettings, TheProgramStartsAndReloadsWithoutAFileAndWritesNone) {
   testing::ShellRun run("", false);
-  SaverHost saver(run.host, {run.dir() / "none" / "SAVEDELA.Y"});
+  SaverHost saver(run.host, {run.dir() / "none" / "SAVEDELA.Y"}, SettingsLine(1000, 20, 5));
   CycleHost cycle{saver, 1'000'000'000};
   Machine m{cycle};
   m.set_trace(&run.trace);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace glimpt {
 
 class SaverHost : public ForwardingHost {
  public:
-  SaverHost(Host& window, std::vector<std::filesystem::path> settings_fallbacks)
-      : ForwardingHost(window), store_(window.Files(), std::move(settings_fallbacks)) {}
+  SaverHost(Host& window, std::vector<std::filesystem::path> settings_fallbacks, std::string shipped_settings)
+      : ForwardingHost(window),
+        store_(window.Files(), std::move(settings_fallbacks), std::move(shipped_settings)) {}
 
   bool QuitRequested() const override { return ForwardingHost::QuitRequested() || SaverWindowVanished(); }
   FileStore& Files() override { return store_; }

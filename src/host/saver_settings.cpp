@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "display/failure.h"
-#include "shell/settings_file.h"
 
 // The installed settings' folder relative to the program's (set by the build).
 #ifndef GLIMPT_SETTINGS_FROM_BINDIR
@@ -33,7 +32,7 @@ std::string SaverSettingsStore::Read(const std::filesystem::path& file) {
       if (!IsFileNotFound(f)) throw;
     }
   }
-  return SettingsLine(1000, 20, 5);
+  return shipped_;
 }
 
 void SaverSettingsStore::Replace(const std::filesystem::path&, std::string_view) {
@@ -41,7 +40,8 @@ void SaverSettingsStore::Replace(const std::filesystem::path&, std::string_view)
 }
 
 std::vector<std::filesystem::path> SaverSettingsFallbacks(const char* xdg_config_home, const char* home,
-                                                          const std::filesystem::path& installed_dir) {
+                                                          const std::filesystem::path& installed_dir,
+                                                          const std::filesystem::path& file_name) {
   std::vector<std::filesystem::path> fallbacks;
   // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
   std::filesystem::path config;
@@ -50,8 +50,8 @@ std::vector<std::filesystem::path> SaverSettingsFallbacks(const char* xdg_config
   } else if (home && home[0] == '/') {
     config = std::filesystem::path(home) / ".config";
   }
-  if (!config.empty()) fallbacks.push_back(config / "glimpt10" / kSettingsFileName);
-  if (!installed_dir.empty()) fallbacks.push_back(installed_dir / kSettingsFileName);
+  if (!config.empty()) fallbacks.push_back(config / "glimpt10" / file_name);
+  if (!installed_dir.empty()) fallbacks.push_back(installed_dir / file_name);
   return fallbacks;
 }
 
