@@ -221,6 +221,7 @@ for ((i = 0; i < shots; i++)); do
       fi
     fi
   done
+  [ -s "$work/shot-$i-0.png" ] && /usr/bin/convert "$work/shot-$i-0.png" -format '%#\n' info: >>"$work/signatures-0.txt"
   if [ -s "$work/shot-$i-0.png" ] && [ -s "$work/shot-$i-1.png" ]; then
     pictures=$((pictures + 1))
     difference=$(/usr/bin/compare -metric AE "$work/shot-$i-0.png" "$work/shot-$i-1.png" null: 2>&1 || true)
@@ -228,7 +229,9 @@ for ((i = 0; i < shots; i++)); do
   fi
   rm -f "$work/shot-$i-0.xwd" "$work/shot-$i-1.xwd"
 done
-echo "$pictures moments on two screens, $menus with the menu, $same with the same picture on both"
+distinct=$(sort -u "$work/signatures-0.txt" 2>/dev/null | wc -l)
+echo "$pictures moments on two screens, $menus with the menu, $same with the same picture on both, $distinct different pictures on screen 0"
+[ "$distinct" -ge $((pictures / 2)) ] || fail "screen 0 showed only $distinct different pictures in $pictures screenshots"
 [ "$pictures" -ge 20 ] || fail "only $pictures pairs of screenshots"
 [ "$menus" -eq 0 ] || fail "the menu showed in $menus screenshots"
 # The two screens show different effects; they are alike only while both are black (a restart).
