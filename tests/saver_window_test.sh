@@ -12,7 +12,8 @@ binary=$(realpath "$1")
 source_dir=$(realpath "$2")
 export LC_ALL=C.UTF-8
 # Under AddressSanitizer the X11 path leaks 1 KiB inside libdbus.
-export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# (and no list of the suppressions used on standard error, which must stay empty)
+export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}:print_suppressions=0"
 unset XSCREENSAVER_WINDOW
 # Saver mode looks for the user's settings here when its own file is missing.
 export XDG_CONFIG_HOME=/nonexistent
