@@ -46,6 +46,11 @@ grep -qx "Exec=$prefix/libexec/glimpt10/glimpt10-launch --root" "$root/share/app
 # xscreensaver's description leaves the settings to saver mode (the user's, else the shipped ones).
 grep -q -- '--settings-dir' "$root/share/xscreensaver/config/glimpt10.xml" &&
   fail "xscreensaver's description ties the program to one settings folder"
+# Its dialog: the stock "Show frame rate" box, and a Delay that is a choice, not a slider of 1 to 30000.
+grep -q '<boolean id="showfps" _label="Show frame rate" arg-set="--fps"/>' "$root/share/xscreensaver/config/glimpt10.xml" ||
+  fail "xscreensaver's description has no \"Show frame rate\" box"
+grep -q '<select id="delay">' "$root/share/xscreensaver/config/glimpt10.xml" ||
+  fail "xscreensaver's description offers Delay other than as a choice"
 
 # Valid as their formats say (the validators are optional on a build machine).
 if command -v desktop-file-validate >/dev/null; then
