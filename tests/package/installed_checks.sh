@@ -30,12 +30,13 @@ else
   fail "man -l failed: $(head -c 300 "$out/man-warnings.txt")"
 fi
 
-# xscreensaver's description, pointing at settings that are installed.
+# xscreensaver's description of the program, which xscreensaver runs by
+# its name from PATH, drawing into the root window it gives.
 xml=$R/usr/share/xscreensaver/config/glimpt10.xml
 if [ -f "$xml" ]; then
   grep -q '<screensaver name="glimpt10"' "$xml" || fail "$xml does not describe glimpt10"
-  grep -q '<command arg="--settings-dir /usr/share/glimpt10"/>' "$xml" ||
-    fail "$xml does not name /usr/share/glimpt10"
+  grep -q '<command arg="--root"/>' "$xml" || fail "$xml does not pass --root"
+  [ -x "$R/usr/bin/glimpt10" ] || fail "the program it names is not in /usr/bin"
   [ -f "$R/usr/share/glimpt10/SAVEDELA.Y" ] || fail "the shipped settings are missing"
   echo "ok: $xml"
 else
