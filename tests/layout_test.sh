@@ -15,7 +15,7 @@ declare -A allowed=(
   [shell]="machine display effects"
   [host]="machine display"
   [web]="machine display shell"  # these hold their platform's entry point too
-  [win]="machine display shell"
+  [win]="machine display shell host"
 )
 core="display machine effects shell"
 # Headers only a host may include.

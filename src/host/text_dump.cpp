@@ -6,6 +6,7 @@
 
 #include "display/cp437.h"
 #include "host/host_error.h"
+#include "host/open_file.h"
 
 namespace glimpt {
 
@@ -25,7 +26,7 @@ std::string TextScreenText(const Display& display) {
 
 void WriteTextDump(const Display& display, const std::filesystem::path& file) {
   const std::string text = TextScreenText(display);
-  std::FILE* f = std::fopen(file.c_str(), "wb");
+  std::FILE* f = OpenFileForWriting(file);
   if (!f) throw HostError("cannot write " + file.string() + ": " + std::strerror(errno));
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   const int saved_errno = errno;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/open_file.h"
 
 namespace glimpt {
 
@@ -12,7 +13,7 @@ constexpr size_t kBufferBytes = 1 << 20;
 }
 
 TraceFile::TraceFile(const std::filesystem::path& file) : path_(file) {
-  file_ = std::fopen(file.c_str(), "wb");
+  file_ = OpenFileForWriting(file);
   if (!file_) throw HostError("cannot write the trace " + file.string() + ": " + std::strerror(errno));
   std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
 }

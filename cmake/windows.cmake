@@ -1,0 +1,34 @@
+# The Windows build: the core, the portable parts of the Linux hosts (key
+# scripts, trace, text dumps), the Win32 host in src/win, and the program
+# under two names: glimpt10.exe and the screen saver glimpt10.scr.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+set(PORTABLE_HOST_SOURCES
+  src/host/cycle_host.cpp src/host/key_script.cpp src/host/script_player.cpp
+  src/host/text_dump.cpp src/host/trace_file.cpp)
+file(GLOB WIN_HOST_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
+list(FILTER WIN_HOST_SOURCES EXCLUDE REGEX "win_main\\.cpp$")
+add_library(glimpt10_host STATIC ${PORTABLE_HOST_SOURCES} ${WIN_HOST_SOURCES})
+target_include_directories(glimpt10_host PUBLIC src)
+target_link_libraries(glimpt10_host PUBLIC glimpt10_core windowscodecs ole32 gdi32 user32)
+
+# CLI11 is header-only: its folder alone, not the build machine's /usr/include.
+set(GLIMPT_CLI11_DIR /usr/include/CLI CACHE PATH "CLI11's header folder")
+set(CLI11_SHIM ${CMAKE_BINARY_DIR}/cli11)
+file(MAKE_DIRECTORY ${CLI11_SHIM})
+file(CREATE_LINK ${GLIMPT_CLI11_DIR} ${CLI11_SHIM}/CLI SYMBOLIC)
+
+add_executable(glimpt10 src/win/win_main.cpp)
+target_include_directories(glimpt10 SYSTEM PRIVATE ${CLI11_SHIM})
+# A console program, so that the headless runner's messages reach the shell
+# that started it; the window hides the console it was started without.
+target_link_libraries(glimpt10 PRIVATE glimpt10_host -municode)
+set_target_properties(glimpt10 PROPERTIES SUFFIX .exe)
+
+# The screen saver: the same program, but a GUI one, as Windows starts it
+# from its settings panel.
+add_executable(glimpt10_scr WIN32 src/win/win_main.cpp)
+target_include_directories(glimpt10_scr SYSTEM PRIVATE ${CLI11_SHIM})
+target_compile_definitions(glimpt10_scr PRIVATE GLIMPT_SCREEN_SAVER=1)
+target_link_libraries(glimpt10_scr PRIVATE glimpt10_host -municode)
+set_target_properties(glimpt10_scr PROPERTIES OUTPUT_NAME glimpt10 SUFFIX .scr)
