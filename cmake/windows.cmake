@@ -10,7 +10,7 @@ file(GLOB WIN_HOST_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
 list(FILTER WIN_HOST_SOURCES EXCLUDE REGEX "win_main\\.cpp$")
 add_library(glimpt10_host STATIC ${PORTABLE_HOST_SOURCES} ${WIN_HOST_SOURCES})
 target_include_directories(glimpt10_host PUBLIC src)
-target_link_libraries(glimpt10_host PUBLIC glimpt10_core windowscodecs ole32 gdi32 user32)
+target_link_libraries(glimpt10_host PUBLIC glimpt10_core windowscodecs ole32 shell32 uuid winmm gdi32 user32)
 
 # CLI11 is header-only: its folder alone, not the build machine's /usr/include.
 set(GLIMPT_CLI11_DIR /usr/include/CLI CACHE PATH "CLI11's header folder")
@@ -25,10 +25,10 @@ target_include_directories(glimpt10 SYSTEM PRIVATE ${CLI11_SHIM})
 target_link_libraries(glimpt10 PRIVATE glimpt10_host -municode)
 set_target_properties(glimpt10 PROPERTIES SUFFIX .exe)
 
-# The screen saver: the same program, but a GUI one, as Windows starts it
-# from its settings panel.
+# The screen saver: the same program, which follows the saver protocol when
+# its name ends in .scr, but a GUI one, as Windows starts it from its
+# settings panel, so that no console window comes up.
 add_executable(glimpt10_scr WIN32 src/win/win_main.cpp)
 target_include_directories(glimpt10_scr SYSTEM PRIVATE ${CLI11_SHIM})
-target_compile_definitions(glimpt10_scr PRIVATE GLIMPT_SCREEN_SAVER=1)
 target_link_libraries(glimpt10_scr PRIVATE glimpt10_host -municode)
 set_target_properties(glimpt10_scr PROPERTIES OUTPUT_NAME glimpt10 SUFFIX .scr)

@@ -2,6 +2,7 @@
 // program as on Linux (menu, options, headless runner, trace);
 // glimpt10.scr follows the screen-saver protocol of Windows (/s, /p, /c).
 #include <windows.h>
+#include <shlobj.h>
 
 #include <CLI/CLI.hpp>
 
@@ -27,14 +28,20 @@
 #include "machine/machine.h"
 #include "machine/time_of_day.h"
 #include "shell/program.h"
+#include "win/win_file_store.h"
 #include "win/win_headless_host.h"
+#include "win/win_saver_args.h"
 #include "win/win_text.h"
+#include "win/win_window_host.h"
 
 namespace {
 
 constexpr const char* kVersion = "1.0.0";
 constexpr int kExitUsage = 2;
 constexpr int64_t kHeadlessClockStart = 12 * 3600 * 100;
+// The screen saver shows the effects in turn, this long each, as on Linux.
+constexpr double kSaverCycleMinutes = 2;
+constexpr char kSeedSettings[] = "1000,20,5\r\n";
 
 struct CommandLine {
   bool headless = false;
@@ -189,7 +196,79 @@ int Run(const CommandLine& cl) {
     glimpt::WinHeadlessHost host(std::move(script));
     return RunOnHost(host, options, machine_options, trace.get());
   }
-  throw glimpt::HostError("no window yet; use --headless");
+  // A console of its own (started from Explorer) is of no use beside the window.
+  DWORD console_processes[2];
+  if (GetConsoleWindow() && GetConsoleProcessList(console_processes, 2) == 1) FreeConsole();
+  glimpt::WinWindowOptions window_options;
+  window_options.fullscreen = cl.fullscreen;
+  window_options.scale = cl.scale;
+  window_options.paced = speed.paced;
+  glimpt::WinWindowHost host(window_options, std::move(script));
+  return RunOnHost(host, options, machine_options, trace.get());
+}
+
+// %APPDATA%\Glimpt10\SAVEDELA.Y, the screen saver's settings, made with the
+// shipped values on first use.
+std::filesystem::path SaverSettingsFile() {
+  PWSTR app_data = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &app_data))) {
+    CoTaskMemFree(app_data);
+    throw glimpt::HostError("the folder for application data (%APPDATA%) is not known");
+  }
+  const std::filesystem::path folder = std::filesystem::path(app_data) / L"Glimpt10";
+  CoTaskMemFree(app_data);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw glimpt::HostError("cannot make " + folder.string() + ": " + ec.message());
+  const std::filesystem::path file = folder / glimpt::kSettingsFileName;
+  if (!std::filesystem::exists(file, ec)) {
+    try {
+      glimpt::WinFileStore().Replace(file, kSeedSettings);
+    } catch (const glimpt::Failure& f) {
+      throw glimpt::HostError("cannot make " + file.string() + ": " + f.what());
+    }
+  }
+  return file;
+}
+
+// The screen-saver protocol of glimpt10.scr: /s, /p HWND, /c (or nothing).
+int SaverMain(const glimpt::SaverCommand& command) {
+  if (command.mode == glimpt::SaverMode::Unknown) {
+    MessageBoxW(nullptr, L"Glimpt 10 screen saver: unknown option.\nUse /s, /p <window> or /c.", L"Glimpt 10",
+                MB_OK | MB_ICONERROR);
+    return kExitUsage;
+  }
+  glimpt::ProgramOptions options;
+  options.settings_file = SaverSettingsFile();
+  glimpt::WinWindowOptions window_options;
+  switch (command.mode) {
+    case glimpt::SaverMode::FullScreen:
+      window_options.kind = glimpt::WinWindowKind::Saver;
+      options.cycle_ns = std::llround(kSaverCycleMinutes * 60e9);
+      break;
+    case glimpt::SaverMode::Preview:
+      window_options.kind = glimpt::WinWindowKind::Preview;
+      window_options.parent = reinterpret_cast<HWND>(command.window);
+      options.cycle_ns = std::llround(kSaverCycleMinutes * 60e9);
+      break;
+    default:
+      options.effect_key = glimpt::kSettingsScreenKey;
+      break;
+  }
+  glimpt::WinWindowHost host(window_options, {});
+  return RunOnHost(host, options, glimpt::MachineOptions{LocalClockNow(), 1.0}, nullptr);
+}
+
+// A message where a GUI program has no console to print it.
+void ShowError(const std::string& text) {
+  std::fprintf(stderr, "glimpt10: %s\n", text.c_str());
+  MessageBoxW(nullptr, glimpt::WideFromUtf8(text).c_str(), L"Glimpt 10", MB_OK | MB_ICONERROR);
+}
+
+bool NamedAsScreenSaver(const std::wstring& program) {
+  std::wstring extension = std::filesystem::path(program).extension().wstring();
+  for (wchar_t& c : extension) c = static_cast<wchar_t>(towlower(c));
+  return extension == L".scr";
 }
 
 int ProgramMain(const std::vector<std::string>& arguments) {
@@ -260,6 +339,19 @@ int ProgramMain(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Window sizes in the screen's own pixels, not scaled by the system.
+  SetProcessDPIAware();
+  wchar_t module[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+  if (length > 0 && length < MAX_PATH && NamedAsScreenSaver(module)) {
+    std::vector<std::wstring> arguments(argv + 1, argv + argc);
+    try {
+      return SaverMain(glimpt::ParseSaverArguments(arguments));
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+      return 1;
+    }
+  }
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(glimpt::Utf8FromWide(argv[i]));
   return ProgramMain(arguments);
