@@ -32,3 +32,7 @@ add_executable(glimpt10_scr WIN32 src/win/win_main.cpp)
 target_include_directories(glimpt10_scr SYSTEM PRIVATE ${CLI11_SHIM})
 target_link_libraries(glimpt10_scr PRIVATE glimpt10_host -municode)
 set_target_properties(glimpt10_scr PROPERTIES OUTPUT_NAME glimpt10 SUFFIX .scr)
+
+# The driver of the Wine tests (tests/windows_window_test.sh).
+add_executable(saver_driver tests/win/saver_driver.cpp)
+target_link_libraries(saver_driver PRIVATE gdi32 user32 -municode)

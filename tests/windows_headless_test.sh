@@ -2,7 +2,7 @@
 # The Windows program, cross-built with mingw-w64 and run under Wine, gives
 # the same trace, text dumps, pictures, settings file and exit codes as the
 # Linux program for the same key scripts. Skipped (exit 77) without Wine or
-# mingw-w64. Builds the Windows program in <build>/win when needed.
+# mingw-w64. The windows_build test builds the Windows program first.
 # Usage: windows_headless_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -18,12 +18,8 @@ for tool in wine x86_64-w64-mingw32-g++-posix; do
   fi
 done
 
-win_dir=$(dirname "$binary")/win
-bash "$source_dir/scripts/build-windows" --build-dir "$win_dir" --no-install --no-packages >"$win_dir.log" 2>&1 || {
-  cat "$win_dir.log" >&2
-  echo "FAIL: the Windows build failed" >&2
-  exit 1
-}
+win_dir=$(dirname "$binary")/win  # built by tests/windows_build.sh
+[ -f "$win_dir/glimpt10.exe" ] || { echo "FAIL: no $win_dir/glimpt10.exe (the windows_build test makes it)" >&2; exit 1; }
 exe=$win_dir/glimpt10.exe
 
 work=$(mktemp -d /tmp/glimpt-wine-XXXXXX)
