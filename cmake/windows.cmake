@@ -36,3 +36,15 @@ set_target_properties(glimpt10_scr PROPERTIES OUTPUT_NAME glimpt10 SUFFIX .scr)
 # The driver of the Wine tests (tests/windows_window_test.sh).
 add_executable(saver_driver tests/win/saver_driver.cpp)
 target_link_libraries(saver_driver PRIVATE gdi32 user32 -municode)
+
+# The installer (NSIS) and the zip: cmake --build build-win --target glimpt10_packages
+find_program(MAKENSIS makensis)
+find_program(ZIP zip)
+if(MAKENSIS AND ZIP)
+  add_custom_target(glimpt10_packages
+    COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/windows/make-packages.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+            ${PROJECT_VERSION}
+    DEPENDS glimpt10 glimpt10_scr
+    COMMENT "Making the installer and the zip"
+    VERBATIM)
+endif()

@@ -11,7 +11,7 @@ for tool in wine x86_64-w64-mingw32-g++-posix; do
   fi
 done
 started=$(date +%s)
-bash "$2/scripts/build-windows" --build-dir "$1/win" --no-install --no-packages -DGLIMPT_WERROR=ON >"$1/win.log" 2>&1 || {
+bash "$2/scripts/build-windows" --build-dir "$1/win" --no-install -DGLIMPT_WERROR=ON >"$1/win.log" 2>&1 || {
   cat "$1/win.log" >&2
   echo "FAIL: the Windows build failed" >&2
   exit 1
