@@ -48,3 +48,25 @@ if(MAKENSIS AND ZIP)
     COMMENT "Making the installer and the zip"
     VERBATIM)
 endif()
+
+# The unit tests that need no platform, cross-built and run under Wine by
+# tests/windows_unit_test.sh (GoogleTest from Debian's googletest sources).
+set(GLIMPT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+if(EXISTS ${GLIMPT_GTEST_SOURCE}/CMakeLists.txt)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${GLIMPT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(WIN_UNIT_TESTS
+    crazy_circles display floating_pyramid font machine night_moon pillars_prisms raster shell
+    text_cursor time_display trig_pixels_targets key_script)
+  foreach(name ${WIN_UNIT_TESTS})
+    add_executable(${name}_test tests/${name}_test.cpp)
+    target_link_libraries(${name}_test PRIVATE glimpt10_host gtest gtest_main gmock)
+    target_compile_definitions(${name}_test PRIVATE
+      GLIMPT_BINARY="$<TARGET_FILE:glimpt10>" GLIMPT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endforeach()
+  add_executable(win_platform_test tests/win/win_platform_test.cpp)
+  target_include_directories(win_platform_test PRIVATE tests)
+  target_link_libraries(win_platform_test PRIVATE glimpt10_host gtest gtest_main)
+  set_target_properties(win_platform_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()
