@@ -4,7 +4,7 @@
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
 set(PORTABLE_HOST_SOURCES
-  src/host/cycle_host.cpp src/host/key_script.cpp src/host/script_player.cpp
+  src/host/cycle_host.cpp src/host/key_script.cpp src/host/saver_rotation.cpp src/host/script_player.cpp
   src/host/text_dump.cpp src/host/trace_file.cpp)
 file(GLOB WIN_HOST_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
 list(FILTER WIN_HOST_SOURCES EXCLUDE REGEX "win_main\\.cpp$")

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "host/host_error.h"
 #include "host/key_script.h"
 #include "host/quit_signals.h"
+#include "host/saver_rotation.h"
 #include "host/trace_file.h"
 #include "machine/machine.h"
 #include "machine/time_of_day.h"
@@ -127,6 +129,7 @@ glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl) {
   options.effect_key = cl.effect.empty() ? 0 : ParseEffectKey(cl.effect);
   if (!cl.settings_dir.empty()) options.settings_file = PathOf(cl.settings_dir) / glimpt::kSettingsFileName;
   options.cycle_ns = std::llround(cl.cycle_minutes * 60e9);
+  options.keep_settings_on_reload_failure = options.cycle_ns > 0;
   options.overrides = cl.overrides;
   return options;
 }
@@ -158,7 +161,9 @@ int RunOnHost(glimpt::Host& host, const glimpt::ProgramOptions& options, const g
               glimpt::TraceFile* trace) {
   // The demo mode ends each effect in its turn by a key from the host.
   std::unique_ptr<glimpt::CycleHost> cycle;
-  if (options.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(host, options.cycle_ns);
+  if (options.cycle_ns > 0) {
+    cycle = std::make_unique<glimpt::CycleHost>(host, options.cycle_ns, options.cycle_phase_ns);
+  }
   int code = 1;
   {
     glimpt::Machine m(cycle ? *cycle : host, machine_options);
@@ -244,18 +249,28 @@ int SaverMain(const glimpt::SaverCommand& command) {
   switch (command.mode) {
     case glimpt::SaverMode::FullScreen:
       window_options.kind = glimpt::WinWindowKind::Saver;
-      options.cycle_ns = std::llround(kSaverCycleMinutes * 60e9);
       break;
     case glimpt::SaverMode::Preview:
       window_options.kind = glimpt::WinWindowKind::Preview;
       window_options.parent = reinterpret_cast<HWND>(command.window);
-      options.cycle_ns = std::llround(kSaverCycleMinutes * 60e9);
       break;
     default:
       options.effect_key = glimpt::kSettingsScreenKey;
       break;
   }
   glimpt::WinWindowHost host(window_options, {});
+  if (command.mode != glimpt::SaverMode::Settings) {
+    // The effects take their turns by the clock, as in the Linux saver mode,
+    // and a settings file missing for a moment does not end the saver.
+    options.cycle_ns = std::llround(kSaverCycleMinutes * 60e9);
+    options.keep_settings_on_reload_failure = true;
+    const int64_t now_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const glimpt::CycleStart start = glimpt::SaverCycleStart(now_ns, options.cycle_ns, 0);
+    options.effect_key = start.first_key;
+    options.cycle_phase_ns = start.phase_ns;
+  }
   return RunOnHost(host, options, glimpt::MachineOptions{LocalClockNow(), 1.0}, nullptr);
 }
 

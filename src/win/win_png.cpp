@@ -2,6 +2,7 @@
 // pictures as on Linux (an indexed PNG of the shown page in graphics modes,
 // an RGB one of the rendered text screen), for shot: and Print Screen.
 #include <windows.h>
+#include <objidl.h>
 #include <wincodec.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "display/frame.h"
 #include "host/host_error.h"
 #include "host/png_dump.h"
+#include "host/safe_output.h"
 #include "win/win_text.h"
 
 namespace glimpt {
@@ -104,9 +106,10 @@ void WritePngScreenshot(const Display& display, const std::filesystem::path& fil
   Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                          reinterpret_cast<void**>(factory.put())),
         file, "no imaging component");
-  ComRef<IWICStream> stream;
-  Check(factory->CreateStream(stream.put()), file, "stream");
-  Check(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE), file, "open");
+  // The image is made in memory and written through SafeOutput, so that a
+  // failed write never destroys what stood at the path.
+  ComRef<IStream> stream;
+  Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), file, "stream");
   ComRef<IWICBitmapEncoder> encoder;
   Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put()), file, "encoder");
   Check(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache), file, "encoder");
@@ -129,6 +132,19 @@ void WritePngScreenshot(const Display& display, const std::filesystem::path& fil
         file, "pixels");
   Check(frame->Commit(), file, "commit");
   Check(encoder->Commit(), file, "commit");
+  STATSTG stat{};
+  Check(stream->Stat(&stat, STATFLAG_NONAME), file, "size");
+  HGLOBAL memory = nullptr;
+  Check(GetHGlobalFromStream(stream.get(), &memory), file, "memory");
+  const void* bytes = GlobalLock(memory);
+  if (!bytes) throw HostError("cannot write " + file.string() + ": " + SystemMessage(GetLastError()));
+  const std::string png(static_cast<const char*>(bytes), static_cast<size_t>(stat.cbSize.QuadPart));
+  GlobalUnlock(memory);
+  try {
+    WriteWholeFile(file, png);
+  } catch (const OutputError& e) {
+    throw HostError("cannot write " + file.string() + ": " + e.what());
+  }
 }
 
 }  // namespace glimpt
