@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows programs' windows under Wine and Xvfb: F10 and F11 reach the
-# program; closing the window ends it as Enter at the menu; glimpt10.scr /s
+# The Windows programs' windows under Wine and Xvfb: F10, F11 and Shift+F2
+# reach the program, Print Screen saves a PNG and Alt+Enter goes full screen
+# and back without reaching it; closing the window ends it as Enter at the menu; glimpt10.scr /s
 # covers the screen, lets the first jitter of the mouse pass and ends on a
 # key or a real mouse move; /p lives inside a parent window made here and
 # ends when it goes; /c shows the settings screen and saves to %APPDATA%.
@@ -77,9 +78,21 @@ mkdir -p "$work/keys"
 printf '1000,20,5\r\n' >"$work/keys/SAVEDELA.Y"
 (cd "$work/keys" && exec wine "$win_dir/glimpt10.exe" --trace trace.txt >out.txt 2>&1) &
 pid=$!
-if [ -n "$(find_window)" ]; then
+id=$(find_window)
+if [ -n "$id" ]; then
+  sleep 1
+  xdotool key Print  # a screenshot, not a key for the program
+  xdotool key alt+Return
+  sleep 1
+  full=$(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  [ "$full" = 1024x768 ] || fail "Alt+Enter: the window is $full, not full screen"
+  xdotool key alt+Return
   sleep 1
   xdotool key F10
+  sleep 2
+  xdotool key Escape
+  sleep 1
+  xdotool key shift+F2
   sleep 2
   xdotool key Escape
   sleep 1
@@ -93,8 +106,17 @@ else
 fi
 wait_exit "$pid" 20
 [ "$code" = 0 ] || fail "keys: exit code $code"
-grep -qx 'Handler F10 begin' "$work/keys/trace.txt" || fail "keys: F10 did not reach the program"
-grep -qx 'Handler F11 begin' "$work/keys/trace.txt" || fail "keys: F11 did not reach the program"
+for key in F10 F2 F11; do
+  grep -qx "Handler $key begin" "$work/keys/trace.txt" || fail "keys: $key did not reach the program"
+done
+[ "$(grep -c 'Handler .* begin' "$work/keys/trace.txt")" = 3 ] ||
+  fail "keys: Print Screen or Alt+Enter reached the program: $(grep 'Handler' "$work/keys/trace.txt" | tr '\n' ' ')"
+if [ -f "$work/keys/glimpt10-0001.png" ]; then
+  file "$work/keys/glimpt10-0001.png" | grep -q 'PNG image data, 720 x 400' ||
+    fail "Print Screen: $(file "$work/keys/glimpt10-0001.png")"
+else
+  fail "Print Screen: no glimpt10-0001.png"
+fi
 
 # --- Closing the window ends the program as Enter at the menu ---
 (cd "$work/keys" && wine "$win_dir/saver_driver.exe" close "$(winepath -w "$win_dir/glimpt10.exe")" --effect F4 \
