@@ -2,8 +2,9 @@
 # The Windows installer under Wine: a silent install puts the programs, the
 # README and the licences in Program Files and the saver in the system
 # folder, and leaves the current saver alone unless asked (/CURRENT); the
-# uninstaller takes all of it away again. The zip holds the two programs,
-# the README and the licences. Skipped (exit 77) without Wine, mingw-w64 or NSIS.
+# uninstaller takes all of it away again; the Start menu entry's settings
+# folder (%APPDATA%\Glimpt10) is seeded. The zip holds the two programs,
+# SAVEDELA.Y, the README and the licences. Skipped (exit 77) without Wine, mingw-w64 or NSIS.
 # Usage: windows_installer_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -39,12 +40,17 @@ program_dir="$WINEPREFIX/drive_c/Program Files/Glimpt 10"
 system_scr="$WINEPREFIX/drive_c/windows/system32/glimpt10.scr"
 wine reg delete 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
 
+appdata_settings=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')\Glimpt10\SAVEDELA.Y" 2>/dev/null)
+rm -f "$appdata_settings"
+
 wine "$installer" /S || fail "the silent install exited with $?"
 for f in glimpt10.exe glimpt10.scr README.md licences/LICENSE-fonts.txt uninstall.exe; do
   [ -f "$program_dir/$f" ] || fail "install: no $f in Program Files"
 done
 [ -f "$system_scr" ] || fail "install: no glimpt10.scr in the system folder"
 [ -z "$(current_saver)" ] || fail "a silent install made itself the current saver: $(current_saver)"
+grep -q '^1000,20,5' "$appdata_settings" 2>/dev/null ||
+  fail "install: %APPDATA%\\Glimpt10\\SAVEDELA.Y (the Start menu entry's folder) is not seeded"
 
 wine "$installer" /S /CURRENT || fail "the install with /CURRENT exited with $?"
 [[ "$(current_saver)" == *'\glimpt10.scr' ]] || fail "/CURRENT: the current saver is '$(current_saver)'"
@@ -60,7 +66,7 @@ done
 [ -z "$(current_saver)" ] || fail "uninstall: the current saver is still '$(current_saver)'"
 
 listing=$(unzip -Z1 "$zip_file")
-for f in glimpt10.exe glimpt10.scr README.md licences/LICENSE-fonts.txt; do
+for f in glimpt10.exe glimpt10.scr SAVEDELA.Y README.md licences/LICENSE-fonts.txt; do
   grep -qx "$f" <<<"$listing" || fail "the zip has no $f"
 done
 

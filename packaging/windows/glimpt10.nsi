@@ -51,6 +51,16 @@ Section "Glimpt 10"
   ; The screen-saver settings list shows the savers in the system folder.
   SetOutPath "$SYSDIR"
   File "${BUILD}\package\glimpt10.scr"
+  ; The program reads SAVEDELA.Y in its working folder: from the Start menu
+  ; that is the one the screen saver uses, made with the shipped values.
+  SetShellVarContext current
+  CreateDirectory "$APPDATA\Glimpt10"
+  ${IfNot} ${FileExists} "$APPDATA\Glimpt10\SAVEDELA.Y"
+    FileOpen $0 "$APPDATA\Glimpt10\SAVEDELA.Y" w
+    FileWrite $0 "1000,20,5$\r$\n"
+    FileClose $0
+  ${EndIf}
+  SetOutPath "$APPDATA\Glimpt10"
   CreateShortCut "$SMPROGRAMS\Glimpt 10.lnk" "$INSTDIR\glimpt10.exe"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Glimpt 10"
