@@ -1,14 +1,15 @@
 #include "machine/random.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "display/failure.h"
 
 namespace glimpt {
 
 void RandomGenerator::Randomize(double seed) {
-  const auto bits = std::bit_cast<uint64_t>(seed);
+  uint64_t bits = 0;
+  std::memcpy(&bits, &seed, sizeof bits);  // the double's bits (no std::bit_cast everywhere yet)
   const uint32_t mixed = static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFF);
   state_ = (mixed << 8) | (state_ & 0xFF);
 }
