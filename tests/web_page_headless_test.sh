@@ -25,13 +25,15 @@ fail() {
 }
 
 # Opens the page with a query in the browser profile $1 and writes what it
-# published into the directory $2: exit, trace and text-NAME files.
+# published into the directory $2: exit, trace and text-NAME files. The page
+# comes from disk unless $page_url names it on a server.
+page_url=""
 run_page() {
   local profile=$1 out=$2 query=$3
   mkdir -p "$out"
   mapfile -t flags < <(chromium_flags "$profile")
   timeout 120 "$chromium" --headless "${flags[@]}" --virtual-time-budget=600000 --dump-dom \
-    "file://$page?$query" >"$out/dom.html" 2>"$out/browser.log" || true
+    "${page_url:-file://$page}?$query" >"$out/dom.html" 2>"$out/browser.log" || true
   python3 - "$out" <<'PY'
 import html, re, sys
 out = sys.argv[1]
@@ -126,6 +128,27 @@ grep -q 'Delay Value is set to:  250 ' "$work/saved/web2/text-reloaded.txt" ||
 # A new profile starts from the shipped settings.
 run_page "$work/saved/other-profile" "$work/saved/web3" "speed=max&clock=12:00:00&trace=1&keys=quit"
 grep -q '^LoadSettings 1000 20 5$' "$work/saved/web3/trace" || fail "a new profile does not start from 1000,20,5"
+
+# --- The same page from a web server (one that only serves files).
+mkdir -p "$work/site"
+cp "$page" "$work/site/glimpt10.html"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$work/site" 0 >"$work/site.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do
+  port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\).*/\1/p' "$work/site.log")
+  [ -z "$port" ] || break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  fail "the web server did not start: $(cat "$work/site.log")"
+else
+  page_url="http://127.0.0.1:$port/glimpt10.html"
+  run_page "$work/served/profile" "$work/served/web" "speed=max&clock=12:00:00&trace=1&keys=$(quote 'wait:1s text:menu.txt quit')"
+  compare served "$work/menu/native" "$work/served/web" menu.txt
+  page_url=""
+fi
+kill "$server_pid" 2>/dev/null || true
+wait "$server_pid" 2>/dev/null || true
 
 # --- Parameters the page refuses: exit code 2, as on the command line.
 for query in "effect=F11" "speed=0" "clock=25:00:00" "delay=0" "color-speed=480" "cycle=0" "keys=wait:xs"; do
