@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The web page in headful Chromium under Xvfb, with real key events from
 # xdotool: F1, F3, F5, F7, F11 and F12 reach the program, and the browser
-# does none of its own actions for them.
+# does none of its own actions for them; a hidden tab goes on at its pace
+# when shown again.
 # Usage: web_page_keys_xvfb_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
+binary=$(realpath "$1")
 source_dir=$(realpath "$2")
 work=$(mktemp -d /tmp/glimpt-web-keys-XXXXXX)
 xvfb_pid=""
@@ -23,6 +25,14 @@ done
 source "$source_dir/tests/lib/xvfb.sh"
 start_xvfb
 
+# The run the hidden tab makes, natively: its number of Pause calls.
+mkdir -p "$work/native"
+printf '1000,20,5\r\n' >"$work/native/SAVEDELA.Y"
+(cd "$work/native" && SDL_VIDEODRIVER=dummy "$binary" --headless --effect F9 --clock 12:00:00 --keys 'wait:12s quit' \
+  --trace trace >/dev/null)
+native_pauses=$(grep -c '^Pause ' "$work/native/trace")
+
 sandbox=()
 [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
-timeout 300 python3 "$source_dir/tests/lib/web_keys_check.py" "$chromium" "$page" "$work" "${sandbox[@]}"
+timeout 300 python3 "$source_dir/tests/lib/web_keys_check.py" "$chromium" "$page" "$work" "$native_pauses" \
+  "${sandbox[@]}"

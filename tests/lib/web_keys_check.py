@@ -3,9 +3,12 @@ showing the web page: each key must reach the program, and the browser must
 do none of its own actions (help tab, find bar, reload, caret browsing
 dialog, full screen, developer tools). A plain page first shows that the
 same keys, not taken by a page, do set off the browser's actions, so the
-checks can see them.
+checks can see them. Then a tab hidden for a while goes on at its pace
+when shown again: virtual time skipped the hidden time instead of stopping
+or racing through it afterwards.
 
-Usage: web_keys_check.py CHROMIUM PAGE_PATH WORK_DIR [--no-sandbox]"""
+Usage: web_keys_check.py CHROMIUM PAGE_PATH WORK_DIR NATIVE_PAUSES [--no-sandbox]
+NATIVE_PAUSES: the Pause calls of the native program for HIDDEN_RUN_KEYS."""
 import os
 import subprocess
 import sys
@@ -14,8 +17,11 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import Browser  # noqa: E402
 
-chromium, page, work = sys.argv[1:4]
-extra_flags = sys.argv[4:]
+chromium, page, work, native_pauses = sys.argv[1:5]
+native_pauses = int(native_pauses)
+extra_flags = sys.argv[5:]
+HIDDEN_RUN_QUERY = "?effect=F9&clock=12:00:00&trace=1&keys=wait%3A12s%20quit"
+HIDDEN_SECONDS = 5
 failures = []
 
 
@@ -110,6 +116,11 @@ try:
             break
         if then:
             press(then)
+    # The row of on-screen keys: F2 starts its effect, Esc ends it.
+    for key in ("F2", "Escape"):
+        browser.evaluate(session, f"document.querySelector('#keys button[data-key=\"{key}\"]')"
+                                  ".dispatchEvent(new PointerEvent('pointerdown', {bubbles: true, cancelable: true}))")
+        time.sleep(1.0)
     press("Return")
     if not wait_for(browser, session, "document.getElementById('exit').textContent !== ''", 10):
         fail("the program did not end on Enter at the menu")
@@ -123,10 +134,43 @@ try:
         for n in (1, 3, 5, 7, 11):
             if f"Handler F{n} begin\n" not in trace:
                 fail(f"F{n} did not reach the program (no 'Handler F{n} begin' in the trace)")
+        if "Handler F2 begin\n" not in trace:
+            fail("the on-screen F2 key did not reach the program")
         if 'PollKey "\\x00\\x86"\n' not in trace:
             fail("F12 did not reach the program (no PollKey of its code at the menu)")
         if "SaveSettings " not in trace:
             fail("Enter on the settings screen did not save")
+finally:
+    browser.close()
+
+# --- A hidden tab: another tab in front for HIDDEN_SECONDS of a 12 s run.
+browser, session = open_browser("file://" + page + HIDDEN_RUN_QUERY, os.path.join(work, "hidden-profile"))
+try:
+    if not wait_for(browser, session, "!!document.getElementById('first-frame-ms')"):
+        raise RuntimeError("the page drew no picture")
+    start = time.time()
+    time.sleep(3)
+    shown_target = [p for p in browser.pages() if p["url"].startswith("file:")][0]["targetId"]
+    other = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+    time.sleep(0.5)
+    if not browser.evaluate(session, "document.hidden"):
+        fail("a tab in front did not hide the page")
+    time.sleep(HIDDEN_SECONDS)
+    browser.call("Target.activateTarget", {"targetId": shown_target})
+    browser.call("Target.closeTarget", {"targetId": other})
+    if not wait_for(browser, session, "document.getElementById('exit').textContent !== ''", 30):
+        fail("the run did not end after the tab was shown again")
+    else:
+        seconds = time.time() - start
+        trace = browser.evaluate(session, "(document.getElementById('trace') || {}).textContent || ''")
+        pauses = trace.count("\nPause ")
+        # Stopped while hidden, the run would last 5 s longer; raced through
+        # afterwards, it would make all the native run's pauses.
+        if seconds > 12 + HIDDEN_SECONDS - 2:
+            fail(f"the run took {seconds:.1f} s of real time: virtual time stopped while the tab was hidden")
+        if pauses > native_pauses * 0.8:
+            fail(f"{pauses} pauses of the native run's {native_pauses}: the hidden time was raced through")
+        print(f"hidden tab: the 12 s run took {seconds:.1f} s, {pauses} of {native_pauses} pauses")
 finally:
     browser.close()
 
