@@ -17,10 +17,13 @@ constexpr double kFrameMs = 1000.0 / 70;
 // Behind real time by more than this (a busy machine, a hidden tab that the
 // browser wakes once a second), virtual time jumps instead of racing.
 constexpr double kMaxLagMs = 100;
-// After this many frames of a still picture (and no key), the page wakes
-// less often: the picture may lag real time by up to kIdleLagMs.
+// After half a second of a still picture (and no key), the page wakes less
+// often, and after three seconds less still: a picture that then changes by
+// itself may show up to that late. A key wakes the page at once.
 constexpr int kIdleFrames = 35;
 constexpr double kIdleLagMs = 80;
+constexpr int kStillFrames = 210;
+constexpr double kStillLagMs = 250;
 // The picture goes to the canvas in strips of rows; only strips that changed
 // are drawn, each no wider than its changed columns.
 constexpr int kStripRows = 16;
@@ -78,7 +81,7 @@ WebHost::~WebHost() { emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WI
 
 void WebHost::Present(const Display& display) {
   // Frames of a still picture are counted: see Pace.
-  if (unchanged_frames_ < kIdleFrames) ++unchanged_frames_;
+  if (unchanged_frames_ < kStillFrames) ++unchanged_frames_;
   if (display.generation() == shown_generation_ && drawn_once_ && !glimpt_js_canvas_needs_picture()) return;
   // Nobody sees a hidden page; it is drawn at the first frame it is shown again.
   const double now = emscripten_get_now();
@@ -191,21 +194,21 @@ int64_t WebHost::Pace(int64_t virtual_ns) {
     return virtual_ns;
   }
   const double due = real_origin_ms_ + static_cast<double>(virtual_ns - virtual_origin_ns_) / 1e6;
-  const bool idle = unchanged_frames_ >= kIdleFrames;
+  const double lag = unchanged_frames_ >= kStillFrames ? kStillLagMs : unchanged_frames_ >= kIdleFrames ? kIdleLagMs : 0;
   if (now < due) {
     // A still picture needs no wake-up every frame: sleep past a few frames
-    // and run them at once (a key wakes the page at once).
-    Yield(due - now + (idle ? kIdleLagMs : 0));
+    // and run them at once.
+    Yield(due - now + lag);
     return virtual_ns;
   }
   const double behind = now - due;
-  if (behind > kMaxLagMs) {
+  if (behind > lag + kMaxLagMs) {
     Yield(0);
     return virtual_ns + std::llround((emscripten_get_now() - due) * 1e6);
   }
   // Late: the browser gets its turn all the same, or the page would freeze;
   // a still picture catches up without.
-  if (!idle) Yield(0);
+  if (lag == 0) Yield(0);
   return virtual_ns;
 }
 
