@@ -14,7 +14,8 @@ declare -A allowed=(
   [effects]="machine"
   [shell]="machine display effects"
   [host]="machine display"
-  [web]="machine display shell"  # these hold their platform's entry point too
+  [web]="machine display shell host"  # host/: its platform-free parts (key scripts, dumps)
+  # web and win hold their platform's entry point too
   [win]="machine display shell"
 )
 core="display machine effects shell"
