@@ -3,7 +3,8 @@
 display and against an empty page animating a canvas at 70 Hz (the floor a
 browser cannot go below): CPU in % of one core of the whole browser (every
 process of its tree) or of the program, and of the X server, at the menu and
-while each effect runs. Also the page's time to its first frame.
+while each effect runs. Also the page's time to its first frame and the
+sizes of the page and of the WebAssembly inside it, plain and gzipped.
 
   bench/web_cost.py [--seconds N] [--page build-web/glimpt10.html]
                     [--binary build/glimpt10] [SCREENS...]   (menu F1 ... F10)
@@ -11,7 +12,10 @@ while each effect runs. Also the page's time to its first frame.
 Goal: the page no more than twice the native window's CPU for any effect,
 and the menu idle."""
 import argparse
+import base64
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -140,6 +144,16 @@ def start_xvfb(work):
     raise RuntimeError("could not start Xvfb")
 
 
+def print_sizes(page):
+    with open(page, "rb") as f:
+        html = f.read()
+    found = re.search(rb"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", html)
+    print(f"page: {len(html)} bytes, {len(gzip.compress(html, 9))} gzipped")
+    if found:
+        wasm = base64.b64decode(found.group(1))
+        print(f"wasm: {len(wasm)} bytes, {len(gzip.compress(wasm, 9))} gzipped")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=8)
@@ -152,6 +166,7 @@ def main():
     page = os.path.realpath(options.page)
     binary = os.path.realpath(options.binary)
 
+    print_sizes(page)
     work = tempfile.mkdtemp(prefix="glimpt-web-cost-")
     with open(os.path.join(work, "SAVEDELA.Y"), "w", newline="") as f:
         f.write("1000,20,5\r\n")
