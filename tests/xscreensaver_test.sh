@@ -119,9 +119,8 @@ while [ $(($(date +%s) - start)) -lt "$active_seconds" ]; do
   shots=$((shots + 1))
   sleep 0.4
 done
-# This daemon's programs only: other tests (and other suites on the machine)
-# run glimpt10 as the same ordinary user at the same time.
-glimpt_pids() { pgrep -u "$user_id" -f -- "^glimpt10 --root .*--trace $home/trace\." || true; }
+# This test's programs only: other runs of it may share the machine and the user.
+glimpt_pids() { pgrep -u "$user_id" -f -- "glimpt10 .*--trace $home/trace\\." || true; }
 [ -n "$(glimpt_pids)" ] || fail "no glimpt10 runs while the saver is active"
 deactivated=$(date +%s)
 as_user env HOME="$home" xscreensaver-command -deactivate >/dev/null
