@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 
 #include "display/font.h"
 
@@ -35,6 +36,63 @@ void RenderCell(const TextCell& cell, const std::array<uint32_t, 256>& table, in
       for (int r = 0; r < repeat; ++r) *out++ = colour;
     }
   }
+}
+
+// The pixels of the frame one text cell takes.
+PixelRect CellPixels(const Display& display, int row0, int column0) {
+  const int width = kTextFrameWidth / display.text_columns();
+  return {column0 * width, row0 * kTextCellHeight, width, kTextCellHeight};
+}
+
+// Maps rows of the shown page inside area, writing only pixels that differ,
+// and returns the box of those.
+PixelRect RenderGraphicsArea(const Display& display, Frame& frame, PixelRect area) {
+  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const Page& page = display.shown_page();
+  int left = area.x + area.w, right = area.x - 1, top = -1, bottom = -1;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const uint8_t* in = page.Row(y);
+    uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+    int row_left = area.x + area.w, row_right = area.x - 1;
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      const uint32_t v = table[in[x]];
+      if (v == out[x]) continue;
+      out[x] = v;
+      row_left = std::min(row_left, x);
+      row_right = x;
+    }
+    if (row_right < row_left) continue;
+    left = std::min(left, row_left);
+    right = std::max(right, row_right);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+PixelRect RenderTextArea(const Display& display, Frame& frame, PixelRect area) {
+  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const int columns = display.text_columns();
+  const int repeat = kTextFrameWidth / (columns * kTextCellWidth);
+  const int cell_width = kTextCellWidth * repeat;
+  std::vector<uint32_t> before(static_cast<size_t>(cell_width) * kTextCellHeight);
+  PixelRect changed;
+  for (int row = area.y / kTextCellHeight; row <= (area.y + area.h - 1) / kTextCellHeight; ++row) {
+    for (int column = area.x / cell_width; column <= (area.x + area.w - 1) / cell_width; ++column) {
+      const PixelRect cell = CellPixels(display, row, column);
+      const auto pixel_row = [&](int r) { return frame.pixels.data() + static_cast<size_t>(cell.y + r) * frame.width + cell.x; };
+      for (int r = 0; r < kTextCellHeight; ++r) std::copy_n(pixel_row(r), cell_width, before.data() + r * cell_width);
+      RenderCell(display.Cell(row, column), table, cell.x, cell.y, repeat, frame);
+      for (int r = 0; r < kTextCellHeight; ++r) {
+        if (!std::equal(before.data() + r * cell_width, before.data() + (r + 1) * cell_width, pixel_row(r))) {
+          changed = UnionOf(changed, cell);
+          break;
+        }
+      }
+    }
+  }
+  return changed;
 }
 
 void RenderText(const Display& display, Frame& frame) {
@@ -98,6 +156,29 @@ void RenderFrame(const Display& display, Frame& frame) {
   } else {
     RenderText(display, frame);
   }
+}
+
+PixelRect FrameAreaOf(const Display& display, const PictureChange& change) {
+  int width = 0, height = 0;
+  FrameSize(display, width, height);
+  if (change.whole) return {0, 0, width, height};
+  if (change.area.empty()) return {};
+  if (IsGraphics(display.mode())) return ClipTo(change.area, width, height);
+  const PixelRect first = CellPixels(display, change.area.y, change.area.x);
+  const PixelRect last = CellPixels(display, change.area.y + change.area.h - 1, change.area.x + change.area.w - 1);
+  return ClipTo(UnionOf(first, last), width, height);
+}
+
+PixelRect RenderFrameArea(const Display& display, Frame& frame, PixelRect area) {
+  int width = 0, height = 0;
+  FrameSize(display, width, height);
+  if (frame.width != width || frame.height != height) {
+    RenderFrame(display, frame);
+    return {0, 0, width, height};
+  }
+  area = ClipTo(area, width, height);
+  if (area.empty()) return {};
+  return IsGraphics(display.mode()) ? RenderGraphicsArea(display, frame, area) : RenderTextArea(display, frame, area);
 }
 
 void ScaleFrame(const Frame& frame, uint32_t* out, int width, int height, int pitch_pixels) {

@@ -72,22 +72,6 @@ void BlendRows(const uint16_t* const* rows, const uint16_t* weight, int count, u
 
 }  // namespace
 
-PixelRect UnionOf(PixelRect a, PixelRect b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-PixelRect ClipTo(PixelRect r, int width, int height) {
-  if (r.empty()) return {};
-  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const int x1 = std::min(r.x + r.w, width), y1 = std::min(r.y + r.h, height);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // Output pixel i covers [i * source, (i + 1) * source) and source pixel j
 // covers [j * output, (j + 1) * output) on a common axis of source * output
 // units. A tap's weight is its share of the output pixel, rounded so that the

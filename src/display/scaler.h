@@ -8,18 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/pixel_rect.h"
+
 namespace glimpt {
-
-struct PixelRect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool empty() const { return w <= 0 || h <= 0; }
-  bool operator==(const PixelRect&) const = default;
-};
-
-// The smallest rectangle holding both (an empty one adds nothing).
-PixelRect UnionOf(PixelRect a, PixelRect b);
-// The part of r inside a width x height area.
-PixelRect ClipTo(PixelRect r, int width, int height);
 
 // Scales the XRGB picture src (src_w x src_h, src_pitch pixels a row) sharply into dst
 // (dst_w x dst_h, dst_pitch pixels a row): area-weighted, so no source row or column is

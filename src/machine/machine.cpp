@@ -57,6 +57,7 @@ void Machine::Charge(int64_t cost_ns) {
 void Machine::FrameBoundary() {
   ++frame_index_;
   host_.Present(display_);
+  display_.ForgetChanges();
   const int64_t resumed = host_.Pace(now_ns_);
   if (resumed > now_ns_) {
     // The host fell far behind: go on from real time instead of racing.
