@@ -49,6 +49,7 @@ struct CommandLine {
   std::string effect;
   bool fullscreen = false;
   int scale = 0;
+  std::string renderer = "auto";
   bool root = false;
   std::string window_id;
   double cycle_minutes = 0;
@@ -169,6 +170,12 @@ int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
   return 0;
 }
 
+glimpt::RendererChoice RendererOf(const std::string& name) {
+  if (name == "software") return glimpt::RendererChoice::Software;
+  if (name == "gpu") return glimpt::RendererChoice::Gpu;
+  return glimpt::RendererChoice::Auto;
+}
+
 int Run(const CommandLine& cl) {
   const std::optional<glimpt::SaverTarget> saver = SaverTargetOf(cl);
   const glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
@@ -184,7 +191,7 @@ int Run(const CommandLine& cl) {
     host = std::make_unique<glimpt::HeadlessHost>(std::move(script));
   } else {
     host = std::make_unique<glimpt::WindowHost>(
-        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver}, std::move(script));
+        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, RendererOf(cl.renderer)}, std::move(script));
   }
   // The demo mode ends each effect in its turn by a key from the host.
   std::unique_ptr<glimpt::CycleHost> cycle;
@@ -243,6 +250,10 @@ int main(int argc, char** argv) {
   auto* scale = app.add_option("--scale", cl.scale, "Window size in multiples of 640 x 480")
                     ->type_name("N")
                     ->check(CLI::Range(1, 8));
+  app.add_option("--renderer", cl.renderer,
+                 "How the window scales the picture: auto (the GPU where there is one), software or gpu")
+      ->type_name("auto|software|gpu")
+      ->check(CLI::IsMember({"auto", "software", "gpu"}));
   app.add_option("--settings-dir", cl.settings_dir, "Read and write SAVEDELA.Y in DIR, not in the current directory")
       ->type_name("DIR")
       ->check(CLI::ExistingDirectory);
