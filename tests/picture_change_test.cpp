@@ -17,6 +17,12 @@ namespace glimpt {
 namespace {
 
 bool Inside(int x, int y, PixelRect r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+bool InsideAny(int x, int y, const std::vector<PixelRect>& rects) {
+  for (const PixelRect& r : rects) {
+    if (Inside(x, y, r)) return true;
+  }
+  return false;
+}
 
 // One random service call, of the kinds the effects and the menu make.
 void RandomCall(Display& d, std::mt19937& rng) {
@@ -101,9 +107,23 @@ TEST(PictureChange, TheRegionCoversEveryChangeAndScalingItEqualsScalingTheWhole)
         }
       }
     }
-    const PixelRect drawn = RenderFrameArea(d, shown, area);
+    const Frame before = shown;
+    const FrameChanges drawn = RenderFrameArea(d, shown, area);
     ASSERT_EQ(shown.pixels, truth.pixels) << "call " << call;
-    ScaleSharpRegion(shown.pixels.data(), shown.width, shown.height, shown.width, out.data(), kOutW, kOutH, kOutW, drawn);
+    if (before.width == shown.width && before.height == shown.height) {
+      for (int y = 0; y < truth.height; ++y) {
+        for (int x = 0; x < truth.width; ++x) {
+          const size_t i = static_cast<size_t>(y) * truth.width + x;
+          if (before.pixels[i] != shown.pixels[i]) {
+            ASSERT_TRUE(InsideAny(x, y, drawn.rects)) << "pixel " << x << "," << y << " not reported, call " << call;
+          }
+        }
+      }
+    }
+    for (const PixelRect& r : drawn.rects) {
+      ASSERT_TRUE(Inside(r.x, r.y, drawn.bounds) && Inside(r.x + r.w - 1, r.y + r.h - 1, drawn.bounds));
+      ScaleSharpRegion(shown.pixels.data(), shown.width, shown.height, shown.width, out.data(), kOutW, kOutH, kOutW, r);
+    }
     std::vector<uint32_t> whole(out.size());
     ScaleSharp(truth.pixels.data(), truth.width, truth.height, truth.width, whole.data(), kOutW, kOutH, kOutW);
     ASSERT_EQ(out, whole) << "call " << call;
@@ -142,6 +162,24 @@ TEST(PictureChange, TextModeReportsCellsAndTheFrameTheirPixels) {
   d.Locate(3, 5);
   d.PrintText("ab", false);
   EXPECT_TRUE(RenderFrameArea(d, f, FrameAreaOf(d, d.changes())).empty());
+  d.Locate(3, 6);
+  d.PrintText("c", false);
+  const FrameChanges one = RenderFrameArea(d, f, FrameAreaOf(d, d.changes()));
+  EXPECT_EQ(one.rects, (std::vector<PixelRect>{{45, 32, 9, 16}}));
+}
+
+TEST(PictureChange, ScatteredPixelsGiveSmallTilesAndAShapeStacksItsRows) {
+  Display d;
+  d.SetMode(DisplayMode::Vga320x200x256);
+  Frame f;
+  RenderFrame(d, f);
+  d.PlotPoint({5, 5}, 1);
+  d.PlotPoint({300, 190}, 2);
+  for (int y = 40; y < 60; ++y) d.DrawLine({100, y}, {109, y}, 3);
+  const FrameChanges c = RenderFrameArea(d, f, FrameAreaOf(d, d.changes()));
+  const std::vector<PixelRect> want = {{4, 4, 4, 4}, {100, 40, 12, 20}, {300, 188, 4, 4}};
+  EXPECT_EQ(c.rects, want);
+  EXPECT_EQ(c.bounds, (PixelRect{4, 4, 300, 188}));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ScaleSharp, EveryPixelIsTheAreaMeanOfWhatItCovers) {
   struct Case {
     int sw, sh, dw, dh;
   };
-  const Case cases[] = {{9, 7, 8, 20}, {9, 7, 20, 8}, {13, 11, 29, 17}, {16, 10, 5, 3}, {7, 5, 7, 5}, {10, 4, 41, 23}};
+  const Case cases[] = {{9, 7, 8, 20}, {9, 7, 20, 8}, {13, 11, 29, 17}, {16, 10, 5, 3}, {16, 4, 3, 8}, {7, 5, 7, 5}, {10, 4, 41, 23}, {5, 3, 23, 2}};
   for (const Case& c : cases) {
     const std::vector<uint32_t> src = RandomPicture(c.sw, c.sh, rng);
     const std::vector<uint32_t> out = Scale(src, c.sw, c.sh, c.dw, c.dh);

@@ -44,40 +44,88 @@ PixelRect CellPixels(const Display& display, int row0, int column0) {
   return {column0 * width, row0 * kTextCellHeight, width, kTextCellHeight};
 }
 
+// Marks of changed tiles over a frame, turned into few rectangles: runs of
+// tiles along each tile row, stacked where the rows below repeat them.
+class TileMarks {
+ public:
+  TileMarks(int frame_width, int frame_height, int tile_width, int tile_height)
+      : frame_width_(frame_width), frame_height_(frame_height), tile_width_(tile_width), tile_height_(tile_height),
+        columns_((frame_width + tile_width - 1) / tile_width), rows_((frame_height + tile_height - 1) / tile_height),
+        marks_(static_cast<size_t>(columns_) * rows_, 0) {}
+  uint8_t* Row(int tile_row) { return marks_.data() + static_cast<size_t>(tile_row) * columns_; }
+  void Mark(int tile_row, int tile_column) { Row(tile_row)[tile_column] = 1; }
+
+  FrameChanges Rects() {
+    FrameChanges changes;
+    // Rectangles still open at the tile row above, by their first column.
+    std::vector<size_t> open;
+    std::vector<size_t> next;
+    for (int row = 0; row < rows_; ++row) {
+      next.clear();
+      const uint8_t* m = Row(row);
+      for (int c = 0; c < columns_;) {
+        if (!m[c]) {
+          ++c;
+          continue;
+        }
+        int end = c;
+        while (end < columns_ && m[end]) ++end;
+        const PixelRect run = ClipTo({c * tile_width_, row * tile_height_, (end - c) * tile_width_, tile_height_},
+                                     frame_width_, frame_height_);
+        bool extended = false;
+        for (size_t i : open) {
+          PixelRect& r = changes.rects[i];
+          if (r.x == run.x && r.w == run.w && r.y + r.h == run.y) {
+            r.h += run.h;
+            next.push_back(i);
+            extended = true;
+            break;
+          }
+        }
+        if (!extended) {
+          next.push_back(changes.rects.size());
+          changes.rects.push_back(run);
+        }
+        changes.bounds = UnionOf(changes.bounds, run);
+        c = end;
+      }
+      open.swap(next);
+    }
+    return changes;
+  }
+
+ private:
+  int frame_width_, frame_height_, tile_width_, tile_height_, columns_, rows_;
+  std::vector<uint8_t> marks_;
+};
+
 // Maps rows of the shown page inside area, writing only pixels that differ,
-// and returns the box of those.
-PixelRect RenderGraphicsArea(const Display& display, Frame& frame, PixelRect area) {
+// and marks the tiles of those.
+FrameChanges RenderGraphicsArea(const Display& display, Frame& frame, PixelRect area) {
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const Page& page = display.shown_page();
-  int left = area.x + area.w, right = area.x - 1, top = -1, bottom = -1;
+  TileMarks marks(frame.width, frame.height, kChangeTile, kChangeTile);
   for (int y = area.y; y < area.y + area.h; ++y) {
     const uint8_t* in = page.Row(y);
     uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
-    int row_left = area.x + area.w, row_right = area.x - 1;
+    uint8_t* tiles = marks.Row(y / kChangeTile);
     for (int x = area.x; x < area.x + area.w; ++x) {
       const uint32_t v = table[in[x]];
       if (v == out[x]) continue;
       out[x] = v;
-      row_left = std::min(row_left, x);
-      row_right = x;
+      tiles[x / kChangeTile] = 1;
     }
-    if (row_right < row_left) continue;
-    left = std::min(left, row_left);
-    right = std::max(right, row_right);
-    if (top < 0) top = y;
-    bottom = y;
   }
-  if (top < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
+  return marks.Rects();
 }
 
-PixelRect RenderTextArea(const Display& display, Frame& frame, PixelRect area) {
+FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area) {
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const int columns = display.text_columns();
   const int repeat = kTextFrameWidth / (columns * kTextCellWidth);
   const int cell_width = kTextCellWidth * repeat;
   std::vector<uint32_t> before(static_cast<size_t>(cell_width) * kTextCellHeight);
-  PixelRect changed;
+  TileMarks marks(frame.width, frame.height, cell_width, kTextCellHeight);
   for (int row = area.y / kTextCellHeight; row <= (area.y + area.h - 1) / kTextCellHeight; ++row) {
     for (int column = area.x / cell_width; column <= (area.x + area.w - 1) / cell_width; ++column) {
       const PixelRect cell = CellPixels(display, row, column);
@@ -86,13 +134,13 @@ PixelRect RenderTextArea(const Display& display, Frame& frame, PixelRect area) {
       RenderCell(display.Cell(row, column), table, cell.x, cell.y, repeat, frame);
       for (int r = 0; r < kTextCellHeight; ++r) {
         if (!std::equal(before.data() + r * cell_width, before.data() + (r + 1) * cell_width, pixel_row(r))) {
-          changed = UnionOf(changed, cell);
+          marks.Mark(row, column);
           break;
         }
       }
     }
   }
-  return changed;
+  return marks.Rects();
 }
 
 void RenderText(const Display& display, Frame& frame) {
@@ -169,12 +217,13 @@ PixelRect FrameAreaOf(const Display& display, const PictureChange& change) {
   return ClipTo(UnionOf(first, last), width, height);
 }
 
-PixelRect RenderFrameArea(const Display& display, Frame& frame, PixelRect area) {
+FrameChanges RenderFrameArea(const Display& display, Frame& frame, PixelRect area) {
   int width = 0, height = 0;
   FrameSize(display, width, height);
   if (frame.width != width || frame.height != height) {
     RenderFrame(display, frame);
-    return {0, 0, width, height};
+    const PixelRect all{0, 0, width, height};
+    return {{all}, all};
   }
   area = ClipTo(area, width, height);
   if (area.empty()) return {};

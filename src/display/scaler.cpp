@@ -14,27 +14,19 @@ constexpr int64_t kWeightOne = int64_t{1} << kWeightBits;
 
 inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
-// One output pixel of a row from its horizontal taps, at 8 bits.
-inline uint32_t BlendTaps(const uint32_t* src_row, int first, int count, const uint16_t* weight) {
-  uint32_t r = 0, g = 0, b = 0;
-  for (int k = 0; k < count; ++k) {
-    const uint32_t c = src_row[first + k];
-    const uint32_t w = weight[k];
-    r += ((c >> 16) & 0xFF) * w;
-    g += ((c >> 8) & 0xFF) * w;
-    b += (c & 0xFF) * w;
-  }
-  constexpr uint32_t half = kWeightOne / 2;
-  return Pack((r + half) >> kWeightBits, (g + half) >> kWeightBits, (b + half) >> kWeightBits);
-}
-
 // A plain loop rather than memcpy: glibc's large-copy path (rep movsb) is many
 // times slower into a window's or texture's memory on some machines.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
 void CopyPixels(const uint32_t* __restrict from, uint32_t* __restrict to, int count) {
-  for (int i = 0; i < count; ++i) to[i] = from[i];
+  int i = 0;
+  // Eight pixels a step, as two 16-byte moves (GCC at -O2 leaves the plain loop scalar).
+  for (; i + 8 <= count; i += 8) {
+    __builtin_memcpy(to + i, from + i, 16);
+    __builtin_memcpy(to + i + 4, from + i + 4, 16);
+  }
+  for (; i < count; ++i) to[i] = from[i];
 }
 
 void GatherPixels(const uint32_t* __restrict src_row, const int32_t* __restrict first, uint32_t* __restrict out,
@@ -42,31 +34,122 @@ void GatherPixels(const uint32_t* __restrict src_row, const int32_t* __restrict 
   for (int x = x0; x < x1; ++x) out[x] = src_row[first[x]];
 }
 
-// out = (a * wa + b * wb) at 16 bits a channel, rounded back to 8 bits.
-void BlendTwoRows(const uint16_t* __restrict a, const uint16_t* __restrict b, uint32_t wa, uint32_t wb,
-                  uint32_t* __restrict out, int x0, int x1) {
-  constexpr uint32_t half = uint32_t{1} << (2 * kWeightBits - 1);
+// Output columns x0..x1 of one row from N taps a column (8-bit result).
+template <int N>
+void AcrossRow(const uint32_t* __restrict src_row, const int32_t* __restrict index, const uint16_t* __restrict weight,
+               int stride, uint32_t* __restrict out, int x0, int x1) {
+  constexpr uint32_t half = kWeightOne / 2;
   for (int x = x0; x < x1; ++x) {
-    const size_t i = static_cast<size_t>(x) * 4;
-    const uint32_t r = (a[i] * wa + b[i] * wb + half) >> (2 * kWeightBits);
-    const uint32_t g = (a[i + 1] * wa + b[i + 1] * wb + half) >> (2 * kWeightBits);
-    const uint32_t bl = (a[i + 2] * wa + b[i + 2] * wb + half) >> (2 * kWeightBits);
-    out[x] = Pack(r, g, bl);
+    uint32_t r = half, g = half, b = half;
+    for (int k = 0; k < N; ++k) {
+      const uint32_t c = src_row[index[k * stride + x]];
+      const uint32_t w = weight[k * stride + x];
+      r += ((c >> 16) & 0xFF) * w;
+      g += ((c >> 8) & 0xFF) * w;
+      b += (c & 0xFF) * w;
+    }
+    out[x] = Pack(r >> kWeightBits, g >> kWeightBits, b >> kWeightBits);
   }
 }
 
-void BlendRows(const uint16_t* const* rows, const uint16_t* weight, int count, uint32_t* __restrict out, int x0,
-               int x1) {
-  constexpr uint32_t half = uint32_t{1} << (2 * kWeightBits - 1);
+// The same kept at 16 bits a channel, in planes of `stride` values.
+template <int N>
+void WideAcrossRow(const uint32_t* __restrict src_row, const int32_t* __restrict index,
+                   const uint16_t* __restrict weight, int stride, uint16_t* __restrict out, int x0, int x1) {
+  uint16_t* __restrict red = out;
+  uint16_t* __restrict green = out + stride;
+  uint16_t* __restrict blue = out + 2 * stride;
   for (int x = x0; x < x1; ++x) {
-    const size_t i = static_cast<size_t>(x) * 4;
+    uint32_t r = 0, g = 0, b = 0;
+    for (int k = 0; k < N; ++k) {
+      const uint32_t c = src_row[index[k * stride + x]];
+      const uint32_t w = weight[k * stride + x];
+      r += ((c >> 16) & 0xFF) * w;
+      g += ((c >> 8) & 0xFF) * w;
+      b += (c & 0xFF) * w;
+    }
+    red[x] = static_cast<uint16_t>(r);
+    green[x] = static_cast<uint16_t>(g);
+    blue[x] = static_cast<uint16_t>(b);
+  }
+}
+
+using AcrossFunction = void (*)(const uint32_t*, const int32_t*, const uint16_t*, int, uint32_t*, int, int);
+using WideAcrossFunction = void (*)(const uint32_t*, const int32_t*, const uint16_t*, int, uint16_t*, int, int);
+
+void AcrossAnyRow(const uint32_t* src_row, const int32_t* index, const uint16_t* weight, int stride, int taps,
+                  uint32_t* out, int x0, int x1) {
+  static constexpr AcrossFunction kByWidth[] = {AcrossRow<1>, AcrossRow<2>, AcrossRow<3>, AcrossRow<4>};
+  if (taps <= 4) return kByWidth[taps - 1](src_row, index, weight, stride, out, x0, x1);
+  constexpr uint32_t half = kWeightOne / 2;
+  for (int x = x0; x < x1; ++x) {
+    uint32_t r = half, g = half, b = half;
+    for (int k = 0; k < taps; ++k) {
+      const size_t at = static_cast<size_t>(k) * stride + x;
+      const uint32_t c = src_row[index[at]];
+      r += ((c >> 16) & 0xFF) * weight[at];
+      g += ((c >> 8) & 0xFF) * weight[at];
+      b += (c & 0xFF) * weight[at];
+    }
+    out[x] = Pack(r >> kWeightBits, g >> kWeightBits, b >> kWeightBits);
+  }
+}
+
+// Source rows blended down into one row of source pixels (8-bit result),
+// exact when the columns then take one source pixel each.
+void DownRows(const uint32_t* const* rows, const uint16_t* weight, int count, uint32_t* __restrict out, int x0,
+              int x1) {
+  constexpr uint32_t half = kWeightOne / 2;
+  if (count == 2) {
+    const uint32_t* __restrict a = rows[0];
+    const uint32_t* __restrict b = rows[1];
+    const uint32_t wa = weight[0], wb = weight[1];
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t ca = a[x], cb = b[x];
+      const uint32_t r = (((ca >> 16) & 0xFF) * wa + ((cb >> 16) & 0xFF) * wb + half) >> kWeightBits;
+      const uint32_t g = (((ca >> 8) & 0xFF) * wa + ((cb >> 8) & 0xFF) * wb + half) >> kWeightBits;
+      const uint32_t bl = ((ca & 0xFF) * wa + (cb & 0xFF) * wb + half) >> kWeightBits;
+      out[x] = Pack(r, g, bl);
+    }
+    return;
+  }
+  for (int x = x0; x < x1; ++x) {
     uint32_t r = half, g = half, b = half;
     for (int k = 0; k < count; ++k) {
-      r += rows[k][i] * uint32_t{weight[k]};
-      g += rows[k][i + 1] * uint32_t{weight[k]};
-      b += rows[k][i + 2] * uint32_t{weight[k]};
+      const uint32_t c = rows[k][x];
+      r += ((c >> 16) & 0xFF) * weight[k];
+      g += ((c >> 8) & 0xFF) * weight[k];
+      b += (c & 0xFF) * weight[k];
     }
-    out[x] = Pack(r >> (2 * kWeightBits), g >> (2 * kWeightBits), b >> (2 * kWeightBits));
+    out[x] = Pack(r >> kWeightBits, g >> kWeightBits, b >> kWeightBits);
+  }
+}
+
+// Wide rows (three planes of `stride`) blended down into output pixels.
+void DownWideRows(const uint16_t* const* rows, const uint16_t* weight, int count, int stride,
+                  uint32_t* __restrict out, int x0, int x1) {
+  constexpr int shift = 2 * kWeightBits;
+  constexpr uint32_t half = uint32_t{1} << (shift - 1);
+  if (count == 2) {
+    const uint16_t* __restrict a = rows[0];
+    const uint16_t* __restrict b = rows[1];
+    const uint32_t wa = weight[0], wb = weight[1];
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t r = (a[x] * wa + b[x] * wb + half) >> shift;
+      const uint32_t g = (a[stride + x] * wa + b[stride + x] * wb + half) >> shift;
+      const uint32_t bl = (a[2 * stride + x] * wa + b[2 * stride + x] * wb + half) >> shift;
+      out[x] = Pack(r, g, bl);
+    }
+    return;
+  }
+  for (int x = x0; x < x1; ++x) {
+    uint32_t r = half, g = half, b = half;
+    for (int k = 0; k < count; ++k) {
+      r += rows[k][x] * uint32_t{weight[k]};
+      g += rows[k][stride + x] * uint32_t{weight[k]};
+      b += rows[k][2 * stride + x] * uint32_t{weight[k]};
+    }
+    out[x] = Pack(r >> shift, g >> shift, b >> shift);
   }
 }
 
@@ -123,11 +206,25 @@ void SharpScaler::Configure(int src_w, int src_h, int dst_w, int dst_h) {
   }
   BuildTaps(src_w_, dst_w_, x_taps_);
   BuildTaps(src_h_, dst_h_, y_taps_);
+  x_width_ = x_taps_.max_count;
+  x_index_.assign(static_cast<size_t>(x_width_) * dst_w_, 0);
+  x_weight_.assign(static_cast<size_t>(x_width_) * dst_w_, 0);
+  for (int x = 0; x < dst_w_; ++x) {
+    for (int k = 0; k < x_width_; ++k) {
+      const bool real = k < x_taps_.count[x];
+      const size_t at = static_cast<size_t>(k) * dst_w_ + x;
+      x_index_[at] = x_taps_.first[x] + (real ? k : x_taps_.count[x] - 1);
+      x_weight_[at] = real ? x_taps_.weight[x_taps_.offset[x] + k] : 0;
+    }
+  }
   row_.assign(static_cast<size_t>(dst_w_), 0);
+  source_row_.assign(static_cast<size_t>(src_w_), 0);
+  source_pointers_.resize(static_cast<size_t>(y_taps_.max_count));
+  row_pointers_.resize(static_cast<size_t>(y_taps_.max_count));
   // A vertical blend takes at most max_count consecutive source rows, so
   // that many slots (one more for a sliding window) never evict a row in use.
   const int slots = y_taps_.max_count + 1;
-  wide_rows_.assign(static_cast<size_t>(slots) * dst_w_ * 4, 0);
+  wide_rows_.assign(static_cast<size_t>(slots) * dst_w_ * 3, 0);
   wide_row_source_.assign(static_cast<size_t>(slots), -1);
 }
 
@@ -146,39 +243,38 @@ PixelRect SharpScaler::OutputRect(PixelRect changed) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void SharpScaler::ScaleRowPure(const uint32_t* src_row, uint32_t* out, int x0, int x1) const {
-  const Taps& t = x_taps_;
-  if (t.pure) {
-    GatherPixels(src_row, t.first.data(), out, x0, x1);
+void SharpScaler::ScaleRowAcross(const uint32_t* src_row, uint32_t* out, int x0, int x1) const {
+  if (x_taps_.pure) {
+    GatherPixels(src_row, x_taps_.first.data(), out, x0, x1);
     return;
   }
-  for (int x = x0; x < x1; ++x) {
-    out[x] = t.count[x] == 1 ? src_row[t.first[x]] : BlendTaps(src_row, t.first[x], t.count[x], &t.weight[t.offset[x]]);
-  }
+  AcrossAnyRow(src_row, x_index_.data(), x_weight_.data(), dst_w_, x_width_, out, x0, x1);
 }
 
-// The source row weighted horizontally, at 16 bits a channel (R, G, B, unused).
 const uint16_t* SharpScaler::WideRow(const uint32_t* src, int src_pitch, int source_row, int x0, int x1) {
   const size_t slot = static_cast<size_t>(source_row) % wide_row_source_.size();
-  uint16_t* out = wide_rows_.data() + slot * static_cast<size_t>(dst_w_) * 4;
+  uint16_t* out = wide_rows_.data() + slot * static_cast<size_t>(dst_w_) * 3;
   if (wide_row_source_[slot] == source_row) return out;
   wide_row_source_[slot] = source_row;
   const uint32_t* row = src + static_cast<size_t>(source_row) * src_pitch;
-  const Taps& t = x_taps_;
+  static constexpr WideAcrossFunction kByWidth[] = {WideAcrossRow<1>, WideAcrossRow<2>, WideAcrossRow<3>,
+                                                    WideAcrossRow<4>};
+  if (x_width_ <= 4) {
+    kByWidth[x_width_ - 1](row, x_index_.data(), x_weight_.data(), dst_w_, out, x0, x1);
+    return out;
+  }
   for (int x = x0; x < x1; ++x) {
     uint32_t r = 0, g = 0, b = 0;
-    const uint16_t* w = &t.weight[t.offset[x]];
-    for (int k = 0; k < t.count[x]; ++k) {
-      const uint32_t c = row[t.first[x] + k];
-      r += ((c >> 16) & 0xFF) * w[k];
-      g += ((c >> 8) & 0xFF) * w[k];
-      b += (c & 0xFF) * w[k];
+    for (int k = 0; k < x_width_; ++k) {
+      const size_t at = static_cast<size_t>(k) * dst_w_ + x;
+      const uint32_t c = row[x_index_[at]];
+      r += ((c >> 16) & 0xFF) * x_weight_[at];
+      g += ((c >> 8) & 0xFF) * x_weight_[at];
+      b += (c & 0xFF) * x_weight_[at];
     }
-    uint16_t* p = out + static_cast<size_t>(x) * 4;
-    p[0] = static_cast<uint16_t>(r);
-    p[1] = static_cast<uint16_t>(g);
-    p[2] = static_cast<uint16_t>(b);
-    p[3] = 0;
+    out[x] = static_cast<uint16_t>(r);
+    out[dst_w_ + x] = static_cast<uint16_t>(g);
+    out[2 * dst_w_ + x] = static_cast<uint16_t>(b);
   }
   return out;
 }
@@ -189,30 +285,32 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
   const int x0 = out_rect.x, x1 = out_rect.x + out_rect.w;
   // The wide rows hold only this call's columns.
   std::fill(wide_row_source_.begin(), wide_row_source_.end(), -1);
-  int pure_row_source = -1;
-  row_pointers_.resize(static_cast<size_t>(y_taps_.max_count));
-  const uint16_t** rows = row_pointers_.data();
+  int across_row_source = -1;
   for (int y = out_rect.y; y < out_rect.y + out_rect.h; ++y) {
     uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
     const int count = y_taps_.count[y];
     const int first = y_taps_.first[y];
     if (count == 1) {
       // Output rows of the same source row are the same row.
-      if (first != pure_row_source) {
-        ScaleRowPure(src + static_cast<size_t>(first) * src_pitch, row_.data(), x0, x1);
-        pure_row_source = first;
+      if (first != across_row_source) {
+        ScaleRowAcross(src + static_cast<size_t>(first) * src_pitch, row_.data(), x0, x1);
+        across_row_source = first;
       }
       CopyPixels(row_.data() + x0, out + x0, x1 - x0);
       continue;
     }
     const uint16_t* weight = &y_taps_.weight[y_taps_.offset[y]];
-    const int n = count;
-    for (int k = 0; k < n; ++k) rows[k] = WideRow(src, src_pitch, first + k, x0, x1);
-    if (n == 2) {
-      BlendTwoRows(rows[0], rows[1], weight[0], weight[1], out, x0, x1);
-    } else {
-      BlendRows(rows, weight, n, out, x0, x1);
+    if (x_taps_.pure) {
+      // Each column takes one source column: blend the source rows down
+      // first, over the source columns needed only, then widen.
+      const int s0 = x_taps_.first[x0], s1 = x_taps_.first[x1 - 1] + 1;
+      for (int k = 0; k < count; ++k) source_pointers_[k] = src + static_cast<size_t>(first + k) * src_pitch;
+      DownRows(source_pointers_.data(), weight, count, source_row_.data(), s0, s1);
+      GatherPixels(source_row_.data(), x_taps_.first.data(), out, x0, x1);
+      continue;
     }
+    for (int k = 0; k < count; ++k) row_pointers_[k] = WideRow(src, src_pitch, first + k, x0, x1);
+    DownWideRows(row_pointers_.data(), weight, count, dst_w_, out, x0, x1);
   }
   return out_rect;
 }

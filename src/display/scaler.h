@@ -47,17 +47,26 @@ class SharpScaler {
   };
   static void BuildTaps(int source, int output, Taps& taps);
   static void OutputRange(int source, int output, int from, int to, int& out_from, int& out_to);
-  void ScaleRowPure(const uint32_t* src_row, uint32_t* out, int x0, int x1) const;
+  // One output row from one source row (8-bit weights on x only).
+  void ScaleRowAcross(const uint32_t* src_row, uint32_t* out, int x0, int x1) const;
+  // The source row weighted across, at 16 bits a channel in three planes.
   const uint16_t* WideRow(const uint32_t* src, int src_pitch, int source_row, int x0, int x1);
 
   int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;
   Taps x_taps_, y_taps_;
-  // Scratch: one scaled row at 8 bits, and horizontally weighted rows at 16
-  // bits a channel for the rows that blend vertically.
+  // The horizontal taps again, padded to x_width_ taps for every output
+  // column (a padding tap repeats the last pixel with weight 0), tap-major.
+  int x_width_ = 0;
+  std::vector<int32_t> x_index_;
+  std::vector<uint16_t> x_weight_;
+  // Scratch: one scaled row; one source-wide row blended down; and
+  // horizontally weighted rows for the rows that blend both ways.
   std::vector<uint32_t> row_;
+  std::vector<uint32_t> source_row_;
   std::vector<uint16_t> wide_rows_;
   std::vector<int32_t> wide_row_source_;
   std::vector<const uint16_t*> row_pointers_;
+  std::vector<const uint32_t*> source_pointers_;
 };
 
 }  // namespace glimpt

@@ -1,8 +1,12 @@
 #include "host/picture_output.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 
 #include "host/host_error.h"
 
@@ -20,7 +24,13 @@ void CopyRows(const uint32_t* __restrict from, int from_pitch, uint32_t* __restr
   for (int y = 0; y < height; ++y) {
     const uint32_t* in = from + static_cast<ptrdiff_t>(y) * from_pitch;
     uint32_t* out = to + static_cast<ptrdiff_t>(y) * to_pitch;
-    for (int x = 0; x < width; ++x) out[x] = in[x];
+    int x = 0;
+    // Eight pixels a step, as two 16-byte moves (GCC at -O2 leaves the plain loop scalar).
+    for (; x + 8 <= width; x += 8) {
+      __builtin_memcpy(out + x, in + x, 16);
+      __builtin_memcpy(out + x + 4, in + x + 4, 16);
+    }
+    for (; x < width; ++x) out[x] = in[x];
   }
 }
 
@@ -35,7 +45,7 @@ class SurfaceOutput : public PictureOutput {
   explicit SurfaceOutput(SDL_Window* window) : window_(window) {}
   const char* Name() const override { return "software"; }
 
-  void Show(const Frame& frame, PixelRect changed, bool redraw) override {
+  void Show(const Frame& frame, const FrameChanges& changes, bool redraw) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) FailToDraw("no window surface");
     // A new surface (the window changed size) holds nothing yet.
@@ -46,24 +56,30 @@ class SurfaceOutput : public PictureOutput {
     const PictureRect r = LetterboxRect(surface->w, surface->h);
     if (r.width <= 0 || r.height <= 0 || frame.width <= 0) return;
     scaler_.Configure(frame.width, frame.height, r.width, r.height);
-    if (redraw) changed = {0, 0, frame.width, frame.height};
+    const PixelRect all{0, 0, frame.width, frame.height};
+    const std::vector<PixelRect> whole{all};
+    const std::vector<PixelRect>& changed = redraw ? whole : changes.rects;
     if (changed.empty()) return;  // a still picture costs nothing
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) FailToDraw("cannot lock the window surface");
     const SDL_PixelFormat* f = surface->format;
     const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
     auto* base = static_cast<uint8_t*>(surface->pixels);
-    PixelRect out;
-    if (direct) {
-      auto* picture = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(r.y) * surface->pitch) + r.x;
-      out = scaler_.Scale(frame.pixels.data(), frame.width, picture, surface->pitch / 4, changed);
-    } else {
-      staging_.resize(static_cast<size_t>(r.width) * r.height);
-      out = scaler_.Scale(frame.pixels.data(), frame.width, staging_.data(), r.width, changed);
-      SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_RGB888,
-                        staging_.data() + static_cast<ptrdiff_t>(out.y) * r.width + out.x, r.width * 4, f->format,
-                        base + static_cast<ptrdiff_t>(r.y + out.y) * surface->pitch + (r.x + out.x) * f->BytesPerPixel,
-                        surface->pitch);
+    sent_.clear();
+    for (const PixelRect& part : changed) {
+      PixelRect out;
+      if (direct) {
+        auto* picture = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(r.y) * surface->pitch) + r.x;
+        out = scaler_.Scale(frame.pixels.data(), frame.width, picture, surface->pitch / 4, part);
+      } else {
+        staging_.resize(static_cast<size_t>(r.width) * r.height);
+        out = scaler_.Scale(frame.pixels.data(), frame.width, staging_.data(), r.width, part);
+        SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_RGB888,
+                          staging_.data() + static_cast<ptrdiff_t>(out.y) * r.width + out.x, r.width * 4, f->format,
+                          base + static_cast<ptrdiff_t>(r.y + out.y) * surface->pitch + (r.x + out.x) * f->BytesPerPixel,
+                          surface->pitch);
+      }
+      if (!out.empty()) sent_.push_back(SDL_Rect{r.x + out.x, r.y + out.y, out.w, out.h});
     }
     if (redraw) {
       // The bars around the picture need drawing only after the window changed.
@@ -79,9 +95,8 @@ class SurfaceOutput : public PictureOutput {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (redraw) {
       SDL_UpdateWindowSurface(window_);
-    } else {
-      const SDL_Rect sent{r.x + out.x, r.y + out.y, out.w, out.h};
-      SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+    } else if (!sent_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
     }
   }
 
@@ -91,6 +106,7 @@ class SurfaceOutput : public PictureOutput {
   int width_ = 0, height_ = 0;
   SharpScaler scaler_;
   std::vector<uint32_t> staging_;
+  std::vector<SDL_Rect> sent_;
 };
 
 // The GPU path: the picture at its own size in a texture, only the changed
@@ -106,8 +122,10 @@ class GpuOutput : public PictureOutput {
   }
   const char* Name() const override { return "gpu"; }
 
-  void Show(const Frame& frame, PixelRect changed, bool redraw) override {
+  void Show(const Frame& frame, const FrameChanges& changes, bool redraw) override {
     if (frame.width <= 0 || frame.height <= 0) return;
+    // One upload of the box around the changes: the picture is small.
+    PixelRect changed = changes.bounds;
     if (!native_ || native_width_ != frame.width || native_height_ != frame.height) {
       if (native_) SDL_DestroyTexture(native_);
       native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
@@ -186,6 +204,41 @@ PictureRect LetterboxRect(int output_width, int output_height) {
 bool IsSoftwareRasteriser(std::string_view gl_renderer) {
   for (const std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"}) {
     if (gl_renderer.find(name) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool SessionMayHaveGpu() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (std::strcmp(driver, "x11") == 0) {
+    // An X server drives a GPU through one of these; Xvfb offers none, and
+    // asking costs nothing, where loading OpenGL to find out costs some 60 MB.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11) return false;
+    using OpenDisplay = void* (*)(const char*);
+    using QueryExtension = int (*)(void*, const char*, int*, int*, int*);
+    using CloseDisplay = int (*)(void*);
+    const auto open_display = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    const auto query_extension = reinterpret_cast<QueryExtension>(dlsym(x11, "XQueryExtension"));
+    const auto close_display = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+    bool found = false;
+    if (open_display && query_extension && close_display) {
+      if (void* display = open_display(nullptr)) {
+        for (const char* name : {"DRI3", "DRI2", "NV-GLX"}) {
+          int opcode = 0, event = 0, error = 0;
+          found = found || query_extension(display, name, &opcode, &event, &error) != 0;
+        }
+        close_display(display);
+      }
+    }
+    dlclose(x11);
+    return found;
+  }
+  if (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
   }
   return false;
 }

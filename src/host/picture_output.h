@@ -29,6 +29,10 @@ PictureRect LetterboxRect(int output_width, int output_height);
 // the CPU (Mesa's llvmpipe, softpipe, swrast and the like).
 bool IsSoftwareRasteriser(std::string_view gl_renderer);
 
+// False when the session plainly has no GPU to draw with (an X server
+// without DRI or NVIDIA's GLX, as Xvfb; no render node), so OpenGL need not
+// be loaded to ask.
+bool SessionMayHaveGpu();
 // What OpenGL in this session draws with (GL_RENDERER), from a hidden probe
 // window; empty when there is no OpenGL.
 std::string ProbeGlRenderer();
@@ -36,10 +40,10 @@ std::string ProbeGlRenderer();
 class PictureOutput {
  public:
   virtual ~PictureOutput() = default;
-  // Shows frame, of which the pixels in `changed` differ from what the window
-  // shows; with redraw the whole window is drawn again (it was exposed,
-  // resized or is new).
-  virtual void Show(const Frame& frame, PixelRect changed, bool redraw) = 0;
+  // Shows frame, of which only the pixels in `changed` differ from what the
+  // window shows; with redraw the whole window is drawn again (it was
+  // exposed, resized or is new).
+  virtual void Show(const Frame& frame, const FrameChanges& changed, bool redraw) = 0;
   // "software" or "gpu", for messages.
   virtual const char* Name() const = 0;
 };

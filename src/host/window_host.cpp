@@ -164,7 +164,7 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
   }
   // OpenGL that draws with the CPU costs far more than the CPU path.
   bool gpu = options.renderer == RendererChoice::Gpu;
-  if (options.renderer == RendererChoice::Auto) {
+  if (options.renderer == RendererChoice::Auto && SessionMayHaveGpu()) {
     const std::string gl_renderer = ProbeGlRenderer();
     gpu = !gl_renderer.empty() && !IsSoftwareRasteriser(gl_renderer);
   }
@@ -230,7 +230,7 @@ void WindowHost::Impl::OpenSaverWindow(const SaverTarget& target, bool gpu) {
 // The one way a picture reaches the window: the changed part of the shown
 // page drawn into the frame, and only what really changed sent on.
 void WindowHost::Impl::PresentPicture(const Display& d) {
-  const PixelRect changed = RenderFrameArea(d, frame, pending);
+  const FrameChanges changed = RenderFrameArea(d, frame, pending);
   pending = {};
   output->Show(frame, changed, needs_redraw);
   needs_redraw = false;
