@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Luma difference of two pictures of the same size, as mean and 99th
-percentile (0 to 255), or of a picture against the area-averaged resize of a
-smaller (or larger) one.
+"""Luma difference of pictures, as mean, 99th percentile and maximum (0 to 255).
 
-  picture_compare.py PICTURE.rgb W H REFERENCE.rgb RW RH [--nearest]
+  picture_compare.py window PICTURE.rgb W H SCREEN.rgb SW SH
+      a window's picture (W x H) against the exact area-averaged resize of the screen
+  picture_compare.py nearest W H SCREEN.rgb SW SH
+      what nearest-neighbour scaling of the screen would give, against the same
+  picture_compare.py pair A.rgb B.rgb W H
+      two pictures of one size
 
-Both files are raw 8-bit RGB (ImageMagick: convert X -depth 8 rgb:X.rgb).
-The reference is resized to W x H by exact area averaging (or, with
---nearest, by taking the pixel under each centre, for comparison), then
-compared with the picture. Prints "mean p99 max".
+Files are raw 8-bit RGB (ImageMagick: convert X -depth 8 rgb:X.rgb).
+Prints "mean p99 max".
 """
 import sys
 
@@ -57,18 +58,30 @@ def resize(plane, sw, sh, dw, dh, nearest):
     return out
 
 
-def main():
-    args = sys.argv[1:]
-    nearest = "--nearest" in args
-    args = [a for a in args if a != "--nearest"]
-    path, w, h, ref_path, rw, rh = args[0], int(args[1]), int(args[2]), args[3], int(args[4]), int(args[5])
-    picture = luma_plane(read_rgb(path, w, h), w, h)
-    # Luma is linear in the channels, so resizing luma equals the luma of the resized picture.
-    reference = resize(luma_plane(read_rgb(ref_path, rw, rh), rw, rh), rw, rh, w, h, nearest)
+def stats(picture, reference):
     diffs = sorted(abs(a - b) for a, b in zip(picture, reference))
     mean = sum(diffs) / len(diffs)
     p99 = diffs[min(len(diffs) - 1, int(0.99 * len(diffs)))]
-    print(f"{mean:.2f} {p99:.1f} {diffs[-1]:.1f}")
+    return f"{mean:.2f} {p99:.1f} {diffs[-1]:.1f}"
+
+
+def main():
+    mode, args = sys.argv[1], sys.argv[2:]
+    # Luma is linear in the channels, so resizing luma equals the luma of the resized picture.
+    if mode == "window":
+        path, w, h, screen, sw, sh = args[0], int(args[1]), int(args[2]), args[3], int(args[4]), int(args[5])
+        picture = luma_plane(read_rgb(path, w, h), w, h)
+        plane = luma_plane(read_rgb(screen, sw, sh), sw, sh)
+        print(stats(picture, resize(plane, sw, sh, w, h, False)))
+    elif mode == "nearest":
+        w, h, screen, sw, sh = int(args[0]), int(args[1]), args[2], int(args[3]), int(args[4])
+        plane = luma_plane(read_rgb(screen, sw, sh), sw, sh)
+        print(stats(resize(plane, sw, sh, w, h, True), resize(plane, sw, sh, w, h, False)))
+    elif mode == "pair":
+        a, b, w, h = args[0], args[1], int(args[2]), int(args[3])
+        print(stats(luma_plane(read_rgb(a, w, h), w, h), luma_plane(read_rgb(b, w, h), w, h)))
+    else:
+        sys.exit(__doc__)
 
 
 if __name__ == "__main__":
