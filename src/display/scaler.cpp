@@ -34,24 +34,6 @@ void GatherPixels(const uint32_t* __restrict src_row, const int32_t* __restrict 
   for (int x = x0; x < x1; ++x) out[x] = src_row[first[x]];
 }
 
-// Output columns x0..x1 of one row from N taps a column (8-bit result).
-template <int N>
-void AcrossRow(const uint32_t* __restrict src_row, const int32_t* __restrict index, const uint16_t* __restrict weight,
-               int stride, uint32_t* __restrict out, int x0, int x1) {
-  constexpr uint32_t half = kWeightOne / 2;
-  for (int x = x0; x < x1; ++x) {
-    uint32_t r = half, g = half, b = half;
-    for (int k = 0; k < N; ++k) {
-      const uint32_t c = src_row[index[k * stride + x]];
-      const uint32_t w = weight[k * stride + x];
-      r += ((c >> 16) & 0xFF) * w;
-      g += ((c >> 8) & 0xFF) * w;
-      b += (c & 0xFF) * w;
-    }
-    out[x] = Pack(r >> kWeightBits, g >> kWeightBits, b >> kWeightBits);
-  }
-}
-
 // The same kept at 16 bits a channel, in planes of `stride` values.
 template <int N>
 void WideAcrossRow(const uint32_t* __restrict src_row, const int32_t* __restrict index,
@@ -74,24 +56,30 @@ void WideAcrossRow(const uint32_t* __restrict src_row, const int32_t* __restrict
   }
 }
 
-using AcrossFunction = void (*)(const uint32_t*, const int32_t*, const uint16_t*, int, uint32_t*, int, int);
 using WideAcrossFunction = void (*)(const uint32_t*, const int32_t*, const uint16_t*, int, uint16_t*, int, int);
 
-void AcrossAnyRow(const uint32_t* src_row, const int32_t* index, const uint16_t* weight, int stride, int taps,
-                  uint32_t* out, int x0, int x1) {
-  static constexpr AcrossFunction kByWidth[] = {AcrossRow<1>, AcrossRow<2>, AcrossRow<3>, AcrossRow<4>};
-  if (taps <= 4) return kByWidth[taps - 1](src_row, index, weight, stride, out, x0, x1);
-  constexpr uint32_t half = kWeightOne / 2;
+// Columns that take one source pixel each, at 16 bits a channel.
+void WidePureColumns(const uint32_t* __restrict src_row, const int32_t* __restrict first, int stride,
+                     uint16_t* __restrict out, int x0, int x1) {
+  uint16_t* __restrict red = out;
+  uint16_t* __restrict green = out + stride;
+  uint16_t* __restrict blue = out + 2 * stride;
   for (int x = x0; x < x1; ++x) {
-    uint32_t r = half, g = half, b = half;
-    for (int k = 0; k < taps; ++k) {
-      const size_t at = static_cast<size_t>(k) * stride + x;
-      const uint32_t c = src_row[index[at]];
-      r += ((c >> 16) & 0xFF) * weight[at];
-      g += ((c >> 8) & 0xFF) * weight[at];
-      b += (c & 0xFF) * weight[at];
-    }
-    out[x] = Pack(r >> kWeightBits, g >> kWeightBits, b >> kWeightBits);
+    const uint32_t c = src_row[first[x]];
+    red[x] = static_cast<uint16_t>(((c >> 16) & 0xFF) << kWeightBits);
+    green[x] = static_cast<uint16_t>(((c >> 8) & 0xFF) << kWeightBits);
+    blue[x] = static_cast<uint16_t>((c & 0xFF) << kWeightBits);
+  }
+}
+
+// A wide row (three planes of `stride`) rounded back to 8-bit pixels.
+void PackWideRow(const uint16_t* __restrict wide, int stride, uint32_t* __restrict out, int x0, int x1) {
+  constexpr uint32_t half = kWeightOne / 2;
+  const uint16_t* __restrict red = wide;
+  const uint16_t* __restrict green = wide + stride;
+  const uint16_t* __restrict blue = wide + 2 * stride;
+  for (int x = x0; x < x1; ++x) {
+    out[x] = Pack((red[x] + half) >> kWeightBits, (green[x] + half) >> kWeightBits, (blue[x] + half) >> kWeightBits);
   }
 }
 
@@ -217,6 +205,11 @@ void SharpScaler::Configure(int src_w, int src_h, int dst_w, int dst_h) {
       x_weight_[at] = real ? x_taps_.weight[x_taps_.offset[x] + k] : 0;
     }
   }
+  x_blended_.clear();
+  for (int x = 0; x < dst_w_; ++x) {
+    if (x_taps_.count[x] > 1) x_blended_.push_back(x);
+  }
+  x_mostly_pure_ = x_blended_.size() * 2 < static_cast<size_t>(dst_w_);
   row_.assign(static_cast<size_t>(dst_w_), 0);
   source_row_.assign(static_cast<size_t>(src_w_), 0);
   source_pointers_.resize(static_cast<size_t>(y_taps_.max_count));
@@ -243,20 +236,32 @@ PixelRect SharpScaler::OutputRect(PixelRect changed) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void SharpScaler::ScaleRowAcross(const uint32_t* src_row, uint32_t* out, int x0, int x1) const {
-  if (x_taps_.pure) {
-    GatherPixels(src_row, x_taps_.first.data(), out, x0, x1);
-    return;
-  }
-  AcrossAnyRow(src_row, x_index_.data(), x_weight_.data(), dst_w_, x_width_, out, x0, x1);
-}
-
 const uint16_t* SharpScaler::WideRow(const uint32_t* src, int src_pitch, int source_row, int x0, int x1) {
   const size_t slot = static_cast<size_t>(source_row) % wide_row_source_.size();
   uint16_t* out = wide_rows_.data() + slot * static_cast<size_t>(dst_w_) * 3;
   if (wide_row_source_[slot] == source_row) return out;
   wide_row_source_[slot] = source_row;
   const uint32_t* row = src + static_cast<size_t>(source_row) * src_pitch;
+  if (x_mostly_pure_) {
+    // Upscaled: most columns copy one pixel; the few an edge crosses blend.
+    WidePureColumns(row, x_taps_.first.data(), dst_w_, out, x0, x1);
+    const auto from = std::lower_bound(x_blended_.begin(), x_blended_.end(), x0);
+    for (auto it = from; it != x_blended_.end() && *it < x1; ++it) {
+      const int x = *it;
+      uint32_t r = 0, g = 0, b = 0;
+      const uint16_t* w = &x_taps_.weight[x_taps_.offset[x]];
+      for (int k = 0; k < x_taps_.count[x]; ++k) {
+        const uint32_t c = row[x_taps_.first[x] + k];
+        r += ((c >> 16) & 0xFF) * w[k];
+        g += ((c >> 8) & 0xFF) * w[k];
+        b += (c & 0xFF) * w[k];
+      }
+      out[x] = static_cast<uint16_t>(r);
+      out[dst_w_ + x] = static_cast<uint16_t>(g);
+      out[2 * dst_w_ + x] = static_cast<uint16_t>(b);
+    }
+    return out;
+  }
   static constexpr WideAcrossFunction kByWidth[] = {WideAcrossRow<1>, WideAcrossRow<2>, WideAcrossRow<3>,
                                                     WideAcrossRow<4>};
   if (x_width_ <= 4) {
@@ -293,7 +298,11 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
     if (count == 1) {
       // Output rows of the same source row are the same row.
       if (first != across_row_source) {
-        ScaleRowAcross(src + static_cast<size_t>(first) * src_pitch, row_.data(), x0, x1);
+        if (x_taps_.pure) {
+          GatherPixels(src + static_cast<size_t>(first) * src_pitch, x_taps_.first.data(), row_.data(), x0, x1);
+        } else {
+          PackWideRow(WideRow(src, src_pitch, first, x0, x1), dst_w_, row_.data(), x0, x1);
+        }
         across_row_source = first;
       }
       CopyPixels(row_.data() + x0, out + x0, x1 - x0);

@@ -47,8 +47,6 @@ class SharpScaler {
   };
   static void BuildTaps(int source, int output, Taps& taps);
   static void OutputRange(int source, int output, int from, int to, int& out_from, int& out_to);
-  // One output row from one source row (8-bit weights on x only).
-  void ScaleRowAcross(const uint32_t* src_row, uint32_t* out, int x0, int x1) const;
   // The source row weighted across, at 16 bits a channel in three planes.
   const uint16_t* WideRow(const uint32_t* src, int src_pitch, int source_row, int x0, int x1);
 
@@ -59,6 +57,9 @@ class SharpScaler {
   int x_width_ = 0;
   std::vector<int32_t> x_index_;
   std::vector<uint16_t> x_weight_;
+  // The columns that blend, in order, and whether they are the fewer.
+  std::vector<int32_t> x_blended_;
+  bool x_mostly_pure_ = false;
   // Scratch: one scaled row; one source-wide row blended down; and
   // horizontally weighted rows for the rows that blend both ways.
   std::vector<uint32_t> row_;
