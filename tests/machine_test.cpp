@@ -154,6 +154,7 @@ TEST(KeyStream, PollKeyReturnsCodesAndNeverFunctionKeyEvents) {
   const Case cases[] = {
       {{Key::Character, 'a'}, "a"},
       {{Key::Enter}, "\r"},
+      {{Key::Enter, 0, false, true}, "\n"},  // Ctrl+Enter: the line feed
       {{Key::Escape}, "\x1b"},
       {{Key::Backspace}, "\b"},
       {{Key::Tab}, "\t"},

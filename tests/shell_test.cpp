@@ -69,7 +69,8 @@ TEST(MainMenu, DrawnExactlyWithTheCursorOnRow24) {
 
 TEST(Program, StartUpOrderAndEnterEndsWithTheExitSteps) {
   ShellRun run;
-  run.Keys({Char('x'), KeyPress{Key::F12}, KeyPress{Key::Up}, Char('q'), KeyPress{Key::Enter}});
+  run.Keys({Char('x'), KeyPress{Key::F12}, KeyPress{Key::Up}, Char('q'), KeyPress{Key::Enter, 0, false, true},
+            KeyPress{Key::Enter}});
   run.Run();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.quit);
@@ -85,6 +86,7 @@ TEST(Program, StartUpOrderAndEnterEndsWithTheExitSteps) {
   EXPECT_EQ(tail, (std::vector<std::string>{"PollKey \"\\x0D\"", "SetColor 7 0", "ResetPalette", "ClearScreen"}));
   EXPECT_TRUE(Contains(t, "PollKey \"x\"")) << "other keys are taken and dropped";
   EXPECT_TRUE(Contains(t, "PollKey \"\\x00\\x86\"")) << "F12 is an ordinary key";
+  EXPECT_TRUE(Contains(t, "PollKey \"\\x0A\"")) << "Ctrl+Enter is the line feed, dropped like any other key";
 }
 
 TEST(Program, MissingSettingsFileStopsBeforeTheMenu) {

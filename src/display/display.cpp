@@ -420,6 +420,7 @@ void Display::Locate(int row, int column) {
   if (row < 1 || row > text_rows_ || column < 1 || column > text_columns_) Refuse();
   cursor_row_ = row;
   cursor_column_ = column;
+  if (text_cursor_visible_) CursorCellChanged();
 }
 
 void Display::SetTextWindow(int top, int bottom) {
@@ -437,6 +438,21 @@ void Display::PrintText(std::string_view cp437, bool end_of_line) {
   }
   if (end_of_line) NewLine();
   Touch();
+}
+
+void Display::SetTextCursorVisible(bool visible) {
+  if (visible == text_cursor_visible_) return;
+  text_cursor_visible_ = visible;
+  CursorCellChanged();
+  if (!IsGraphics(mode_)) Touch();
+}
+
+void Display::CursorCellChanged() {
+  // The cell the cursor was drawn in and the one it is in now.
+  CellsChanged(cursor_cell_row_, cursor_cell_column_, cursor_cell_row_, cursor_cell_column_);
+  cursor_cell_row_ = cursor_row_ - 1;
+  cursor_cell_column_ = cursor_column_ - 1;
+  CellsChanged(cursor_cell_row_, cursor_cell_column_, cursor_cell_row_, cursor_cell_column_);
 }
 
 void Display::Backspace() {

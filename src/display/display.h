@@ -111,6 +111,9 @@ class Display {
   // Moves the cursor back one cell (to the end of the row above from the
   // first column) and blanks that cell: the echo of a typed Backspace.
   void Backspace();
+  // Shows or hides the blinking text cursor (an underline at the text cursor,
+  // in text mode only); the caller keeps the blink phase.
+  void SetTextCursorVisible(bool visible);
 
   // --- State, for the hosts, the dumps and the tests ---
   DisplayMode mode() const { return mode_; }
@@ -119,6 +122,7 @@ class Display {
   int text_rows() const { return text_rows_; }
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
+  bool text_cursor_visible() const { return text_cursor_visible_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   uint8_t drawing_colour() const { return drawing_colour_; }
@@ -153,7 +157,12 @@ class Display {
   void PutCharacter(uint8_t code);
   int64_t TurtleMove(int64_t dx, int64_t dy, bool draw, bool keep_pen);
   Page& draw_page() { return pages_[drawing_page_]; }
-  void Touch() { ++generation_; }
+  void Touch() {
+    ++generation_;
+    if (text_cursor_visible_) CursorCellChanged();
+  }
+  // The text cursor's cell, where it was drawn and where it is, changed.
+  void CursorCellChanged();
   // The drawing page's pixels x0..x1, y0..y1 (inclusive, any values) changed.
   void PixelsChanged(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
   // Text cells rows row0..row1, columns col0..col1 (from 0, inclusive) changed.
@@ -167,6 +176,8 @@ class Display {
   int window_bottom_ = 25;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
+  bool text_cursor_visible_ = false;
+  int cursor_cell_row_ = 0, cursor_cell_column_ = 0;  // where the cursor was last drawn (from 0)
   int foreground_ = 7;
   int background_ = 0;
   uint8_t drawing_colour_ = 7;

@@ -38,6 +38,19 @@ void RenderCell(const TextCell& cell, const std::array<uint32_t, 256>& table, in
   }
 }
 
+// The text cursor: the cell's last two scan lines in its foreground.
+void RenderTextCursor(const Display& display, const std::array<uint32_t, 256>& table, int repeat, Frame& frame) {
+  const int row0 = display.cursor_row() - 1, column0 = display.cursor_column() - 1;
+  if (row0 < 0 || row0 >= display.text_rows() || column0 < 0 || column0 >= display.text_columns()) return;
+  const uint32_t colour = table[display.Cell(row0, column0).foreground & 15];
+  const int width = kTextCellWidth * repeat;
+  for (int line = kTextCellHeight - 2; line < kTextCellHeight; ++line) {
+    uint32_t* out = frame.pixels.data() + static_cast<size_t>(row0 * kTextCellHeight + line) * frame.width +
+                    column0 * width;
+    for (int x = 0; x < width; ++x) out[x] = colour;
+  }
+}
+
 // The pixels of the frame one text cell takes.
 PixelRect CellPixels(const Display& display, int row0, int column0) {
   const int width = kTextFrameWidth / display.text_columns();
@@ -132,6 +145,9 @@ FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area
       const auto pixel_row = [&](int r) { return frame.pixels.data() + static_cast<size_t>(cell.y + r) * frame.width + cell.x; };
       for (int r = 0; r < kTextCellHeight; ++r) std::copy_n(pixel_row(r), cell_width, before.data() + r * cell_width);
       RenderCell(display.Cell(row, column), table, cell.x, cell.y, repeat, frame);
+      if (display.text_cursor_visible() && row == display.cursor_row() - 1 && column == display.cursor_column() - 1) {
+        RenderTextCursor(display, table, repeat, frame);
+      }
       for (int r = 0; r < kTextCellHeight; ++r) {
         if (!std::equal(before.data() + r * cell_width, before.data() + (r + 1) * cell_width, pixel_row(r))) {
           marks.Mark(row, column);
@@ -153,6 +169,7 @@ void RenderText(const Display& display, Frame& frame) {
                  frame);
     }
   }
+  if (display.text_cursor_visible()) RenderTextCursor(display, table, repeat, frame);
 }
 
 void GatherRow(const uint32_t* __restrict source, const int* __restrict columns, uint32_t* __restrict out,

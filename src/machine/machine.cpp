@@ -56,6 +56,7 @@ void Machine::Charge(int64_t cost_ns) {
 
 void Machine::FrameBoundary() {
   ++frame_index_;
+  if (reading_line_) display_.SetTextCursorVisible(CursorBlinkOn(frame_index_));
   host_.Present(display_);
   display_.ForgetChanges();
   const int64_t resumed = host_.Pace(now_ns_);
@@ -250,6 +251,18 @@ void Machine::IdlePoll() { Charge(costs_.poll_key); }
 std::string Machine::ReadLine() {
   // Typing a line is one step: events wait until the line is accepted.
   constexpr size_t kMaxLine = 255;
+  // The cursor shows only while the line is read, however the read ends.
+  struct CursorShown {
+    Machine& m;
+    explicit CursorShown(Machine& machine) : m(machine) {
+      m.reading_line_ = true;
+      m.display_.SetTextCursorVisible(CursorBlinkOn(m.frame_index_));
+    }
+    ~CursorShown() {
+      m.reading_line_ = false;
+      m.display_.SetTextCursorVisible(false);
+    }
+  } cursor_shown(*this);
   std::string line;
   for (;;) {
     const std::string key = keyboard_.Take();

@@ -131,6 +131,8 @@ class Machine {
   bool Tracing() const { return trace_ != nullptr; }
   std::string TracePoint(PixelPoint p) const;
   std::string ReadLine();
+  // The VGA cursor's blink: on for 8 frames, off for 8, by the frame count.
+  static bool CursorBlinkOn(int64_t frame_index) { return frame_index % 16 < 8; }
   // Charges one poll of the keyboard without servicing events (typing a line).
   void IdlePoll();
 
@@ -149,6 +151,8 @@ class Machine {
   TraceSink* trace_ = nullptr;
   int64_t now_ns_ = 0;
   int64_t frame_index_ = 0;
+  // True while a typed line is read: the text cursor blinks.
+  bool reading_line_ = false;
   int64_t next_boundary_ns_ = 0;
   double time_per_cost_ = 1.0;   // 1 / speed
   double time_carry_ns_ = 0.0;   // the fraction of a nanosecond not yet charged
