@@ -61,6 +61,7 @@ void RandomCall(Display& d, std::mt19937& rng) {
     // The blinking cursor while a number is typed, at wherever the text goes.
     if (pick(3) == 0) d.SetTextCursorVisible(pick(2) == 0);
     d.Locate(1 + pick(d.text_rows()), 1 + pick(d.text_columns()));
+    if (pick(4) == 0) return;  // the cursor alone moves
     d.SetColor(pick(32), pick(16));
     d.PrintText(std::string(1 + pick(30), static_cast<char>(pick(256))), pick(3) == 0);
     return;
