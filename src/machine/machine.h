@@ -42,9 +42,16 @@ struct MachineOptions {
 class Machine {
  public:
   static constexpr int kFramesPerSecond = 70;
+  // Handlers nest at most this deep; a press beyond waits for a level to return.
   static constexpr int kMaxHandlerDepth = 8;
+  // ReadNumber takes at most this many characters in a line; more are not echoed.
+  static constexpr size_t kMaxLineLength = 255;
 
-  Machine(Host& host, MachineOptions options = {});
+  // explicit, and no copies: a machine is the one virtual PC of a run, and a
+  // Host& must never turn into a temporary machine where a Machine& is meant.
+  explicit Machine(Host& host, MachineOptions options = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   // --- Display services ---
   void SetMode(DisplayMode mode);
@@ -127,6 +134,7 @@ class Machine {
   void Charge(int64_t cost_ns);
   void FrameBoundary();
   void StartHandler(int function_key);
+  void PopContext(size_t level);
   int64_t LineCost(int64_t pixels) const;
   bool Tracing() const { return trace_ != nullptr; }
   std::string TracePoint(PixelPoint p) const;
