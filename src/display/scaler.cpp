@@ -210,6 +210,7 @@ void SharpScaler::Configure(int src_w, int src_h, int dst_w, int dst_h) {
     if (x_taps_.count[x] > 1) x_blended_.push_back(x);
   }
   x_mostly_pure_ = x_blended_.size() * 2 < static_cast<size_t>(dst_w_);
+  x_identity_ = dst_w_ == src_w_;
   row_.assign(static_cast<size_t>(dst_w_), 0);
   source_row_.assign(static_cast<size_t>(src_w_), 0);
   source_pointers_.resize(static_cast<size_t>(y_taps_.max_count));
@@ -296,6 +297,11 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
     const int count = y_taps_.count[y];
     const int first = y_taps_.first[y];
     if (count == 1) {
+      if (x_identity_) {
+        // One to one across: the source row goes straight into the output.
+        CopyPixels(src + static_cast<size_t>(first) * src_pitch + x0, out + x0, x1 - x0);
+        continue;
+      }
       // Output rows of the same source row are the same row.
       if (first != across_row_source) {
         if (x_taps_.pure) {

@@ -60,6 +60,7 @@ class SharpScaler {
   // The columns that blend, in order, and whether they are the fewer.
   std::vector<int32_t> x_blended_;
   bool x_mostly_pure_ = false;
+  bool x_identity_ = false;  // each output column is its source column
   // Scratch: one scaled row; one source-wide row blended down; and
   // horizontally weighted rows for the rows that blend both ways.
   std::vector<uint32_t> row_;
