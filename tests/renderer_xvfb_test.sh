@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window's picture under Xvfb with each renderer: the CPU path shows the
 # exact area-weighted scaling of the screen; OpenGL through Mesa's llvmpipe
-# (--renderer gpu) shows the same picture within the rounding of linear
-# filtering; auto takes the CPU path there without loading OpenGL at all.
+# (--renderer gpu) shows the very same picture, byte for byte; auto takes the
+# CPU path there without loading OpenGL at all.
 # Usage: renderer_xvfb_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -78,9 +78,12 @@ for size in 640x480 1000x750; do
   [ "$(cat "$work/software.gl")" = no ] || fail "--renderer software loaded OpenGL"
 
   if shows gpu "$width" "$height"; then
-    # Linear filtering of the whole-multiple picture blends edges a little
-    # differently from exact area weights.
-    within "gpu at $size against software" "$(python3 "$compare" pair "$work/gpu.rgb" "$work/software.rgb" "$width" "$height")" 1 20
+    # The shader computes the CPU scaler's integer weights and rounding: the same bytes.
+    if cmp -s "$work/gpu.rgb" "$work/software.rgb"; then
+      echo "gpu at $size: the same picture as software, byte for byte"
+    else
+      fail "gpu at $size differs from software (luma mean, p99, max: $(python3 "$compare" pair "$work/gpu.rgb" "$work/software.rgb" "$width" "$height"))"
+    fi
     [ "$(cat "$work/gpu.gl")" = yes ] || fail "--renderer gpu drew without OpenGL"
   elif grep -q "cannot draw the window with OpenGL" "$work/gpu.stderr"; then
     echo "no OpenGL here: --renderer gpu refused as it should: $(head -c 200 "$work/gpu.stderr")"

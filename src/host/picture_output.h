@@ -1,7 +1,7 @@
 // How the window shows the picture: sharp-scaled by the CPU straight into the
 // window's surface, sending the X server only the part that changed; or, with
-// a real GPU, the small picture uploaded and scaled there (nearest to an
-// integer multiple, then linear).
+// a real GPU, the small picture uploaded and scaled there by a shader that
+// computes the very same pixels.
 #pragma once
 
 #include <SDL.h>
@@ -50,7 +50,8 @@ class PictureOutput {
 
 // The CPU path: the window's surface (SDL_HINT_FRAMEBUFFER_ACCELERATION "0").
 std::unique_ptr<PictureOutput> MakeSurfaceOutput(SDL_Window* window);
-// The GPU path; nullptr (with the reason in why) when no accelerated renderer opens.
+// The GPU path (OpenGL 3.0 on a window made with SDL_WINDOW_OPENGL); nullptr,
+// with the reason in why, when OpenGL cannot draw it.
 std::unique_ptr<PictureOutput> MakeGpuOutput(SDL_Window* window, std::string& why);
 
 }  // namespace glimpt

@@ -185,7 +185,6 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
 
 void WindowHost::Impl::OpenOutput(RendererChoice choice, bool gpu) {
   if (gpu) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     std::string why;
     output = MakeGpuOutput(window, why);
     if (!output && choice == RendererChoice::Gpu) {
