@@ -26,6 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
+gpu_works=no
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
@@ -39,11 +40,14 @@ printf '1000,20,5\r\n' >"$work/SAVEDELA.Y"
 start_xvfb
 export SDL_VIDEODRIVER=x11
 
-# shows RENDERER W H: the menu in a W x H window into $work/RENDERER.rgb, and
-# whether the process loaded a GL driver into $work/RENDERER.gl (yes/no).
+# shows RENDERER W H [ARGS...]: the menu in a W x H window into
+# $work/RENDERER.rgb, and whether the process loaded a GL driver into
+# $work/RENDERER.gl (yes/no).
 shows() {
   local renderer=$1 width=$2 height=$3
-  (cd "$work" && exec "$binary" --renderer "$renderer" --scale 1 >/dev/null 2>"$work/$renderer.stderr") &
+  shift 3
+  [ $# -gt 0 ] || set -- --scale 1
+  (cd "$work" && exec "$binary" --renderer "$renderer" "$@" >/dev/null 2>"$work/$renderer.stderr") &
   program_pid=$!
   local window_id
   window_id=$(timeout 20 xdotool search --sync --name '^Glimpt 10$' | head -n 1) || true
@@ -78,6 +82,7 @@ for size in 640x480 1000x750; do
   [ "$(cat "$work/software.gl")" = no ] || fail "--renderer software loaded OpenGL"
 
   if shows gpu "$width" "$height"; then
+    gpu_works=yes
     # The shader computes the CPU scaler's integer weights and rounding: the same bytes.
     if cmp -s "$work/gpu.rgb" "$work/software.rgb"; then
       echo "gpu at $size: the same picture as software, byte for byte"
@@ -97,6 +102,17 @@ shows auto 640 480 || fail "no window (auto): $(head -c 300 "$work/auto.stderr")
 [ "$(cat "$work/auto.gl" 2>/dev/null)" = no ] || fail "--renderer auto loaded OpenGL under Xvfb"
 within "auto at 640x480 against the area average" \
   "$(python3 "$compare" window "$work/auto.rgb" 640 480 "$work/menu.rgb" 720 400)" 0.1 1
+
+# Full screen takes the same path: the whole screen (no window manager here
+# to do it, so sized as one would), the picture letterboxed at 1280 x 960.
+renderers=(software)
+[ "$gpu_works" = yes ] && renderers+=(gpu)
+for renderer in "${renderers[@]}"; do
+  shows "$renderer" 1280 1024 --fullscreen || { fail "no window (full screen, $renderer): $(head -c 300 "$work/$renderer.stderr")"; continue; }
+  /usr/bin/convert -size 1280x1024 -depth 8 "rgb:$work/$renderer.rgb" -crop 1280x960+0+32 +repage -depth 8 "rgb:$work/full-$renderer.rgb"
+  within "full screen, $renderer, against the area average" \
+    "$(python3 "$compare" window "$work/full-$renderer.rgb" 1280 960 "$work/menu.rgb" 720 400)" 0.1 1
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
