@@ -192,6 +192,25 @@ TEST(ScaleSharpRegion, EqualsTheWholeScaledPictureAndReturnsWhatItWrote) {
   }
 }
 
+// A full screen's picture is written with stores that bypass the caches,
+// narrow parts of it with plain ones: the same pixels either way.
+TEST(ScaleSharpRegion, AFullScreenPictureEqualsItsNarrowStrips) {
+  std::mt19937 rng(4);
+  const int sw = 320, sh = 200, dw = 2880, dh = 2160;
+  const std::vector<uint32_t> src = RandomPicture(sw, sh, rng);
+  const std::vector<uint32_t> whole = Scale(src, sw, sh, dw, dh);
+  std::vector<uint32_t> strips(whole.size(), 0xDEADBEEF);
+  for (int x = 0; x < sw; x += 40) {
+    ScaleSharpRegion(src.data(), sw, sh, sw, strips.data(), dw, dh, dw, {x, 0, 40, sh});
+  }
+  ASSERT_TRUE(whole == strips);
+  for (int y = 0; y < dh; y += 97) {
+    for (int x = 0; x < dw; x += 89) {
+      ASSERT_NEAR(static_cast<double>(whole[static_cast<size_t>(y) * dw + x] & 0xFF), AreaMean(src, sw, sh, dw, dh, x, y, 0), 1.0);
+    }
+  }
+}
+
 TEST(ScaleSharpRegion, AnEmptyOrOutsideChangeWritesNothing) {
   const std::vector<uint32_t> src(16, kWhite);
   std::vector<uint32_t> out(64, 5);

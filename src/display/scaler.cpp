@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace glimpt {
 
@@ -11,6 +15,12 @@ namespace {
 // over both axes of 16-bit intermediates still fits 32 bits.
 constexpr int kWeightBits = 8;
 constexpr int64_t kWeightOne = int64_t{1} << kWeightBits;
+
+// Pictures from this size on, in parts of this much and rows from this width
+// on, are written with stores that bypass the caches.
+constexpr int64_t kStreamBytes = int64_t{8} << 20;
+constexpr int kStreamRow = 512;
+constexpr int64_t kStreamPart = int64_t{1} << 20;
 
 inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
@@ -27,6 +37,32 @@ void CopyPixels(const uint32_t* __restrict from, uint32_t* __restrict to, int co
     __builtin_memcpy(to + i + 4, from + i + 4, 16);
   }
   for (; i < count; ++i) to[i] = from[i];
+}
+
+// The same for a picture too big to stay in the caches (a full screen's),
+// which is written once and read by another process (the X server): stores
+// that bypass the caches take neither the time to read each line first nor
+// the room of what we will read again. Scale ends them with a fence.
+void StreamPixels(const uint32_t* __restrict from, uint32_t* __restrict to, int count) {
+#if defined(__SSE2__)
+  int i = 0;
+  for (; i < count && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i) to[i] = from[i];
+  for (; i + 8 <= count; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
+  }
+  for (; i < count; ++i) to[i] = from[i];
+#else
+  CopyPixels(from, to, count);
+#endif
+}
+
+void EndStreaming() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 void GatherPixels(const uint32_t* __restrict src_row, const int32_t* __restrict first, uint32_t* __restrict out,
@@ -211,6 +247,7 @@ void SharpScaler::Configure(int src_w, int src_h, int dst_w, int dst_h) {
   }
   x_mostly_pure_ = x_blended_.size() * 2 < static_cast<size_t>(dst_w_);
   x_identity_ = dst_w_ == src_w_;
+  stream_ = static_cast<int64_t>(dst_w_) * dst_h_ * 4 >= kStreamBytes;
   row_.assign(static_cast<size_t>(dst_w_), 0);
   source_row_.assign(static_cast<size_t>(src_w_), 0);
   source_pointers_.resize(static_cast<size_t>(y_taps_.max_count));
@@ -289,6 +326,9 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
   const PixelRect out_rect = OutputRect(changed);
   if (out_rect.empty()) return {};
   const int x0 = out_rect.x, x1 = out_rect.x + out_rect.w;
+  // Streaming pays for much writing in long rows only.
+  const bool stream = stream_ && out_rect.w >= kStreamRow && int64_t{out_rect.w} * out_rect.h * 4 >= kStreamPart;
+  const auto copy = stream ? StreamPixels : CopyPixels;
   // The wide rows hold only this call's columns.
   std::fill(wide_row_source_.begin(), wide_row_source_.end(), -1);
   int across_row_source = -1;
@@ -299,7 +339,7 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
     if (count == 1) {
       if (x_identity_) {
         // One to one across: the source row goes straight into the output.
-        CopyPixels(src + static_cast<size_t>(first) * src_pitch + x0, out + x0, x1 - x0);
+        copy(src + static_cast<size_t>(first) * src_pitch + x0, out + x0, x1 - x0);
         continue;
       }
       // Output rows of the same source row are the same row.
@@ -311,7 +351,7 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
         }
         across_row_source = first;
       }
-      CopyPixels(row_.data() + x0, out + x0, x1 - x0);
+      copy(row_.data() + x0, out + x0, x1 - x0);
       continue;
     }
     const uint16_t* weight = &y_taps_.weight[y_taps_.offset[y]];
@@ -327,6 +367,7 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
     for (int k = 0; k < count; ++k) row_pointers_[k] = WideRow(src, src_pitch, first + k, x0, x1);
     DownWideRows(row_pointers_.data(), weight, count, dst_w_, out, x0, x1);
   }
+  if (stream) EndStreaming();
   return out_rect;
 }
 

@@ -61,6 +61,7 @@ class SharpScaler {
   std::vector<int32_t> x_blended_;
   bool x_mostly_pure_ = false;
   bool x_identity_ = false;  // each output column is its source column
+  bool stream_ = false;      // the output is too big for the caches
   // Scratch: one scaled row; one source-wide row blended down; and
   // horizontally weighted rows for the rows that blend both ways.
   std::vector<uint32_t> row_;
