@@ -87,6 +87,7 @@ TEST(PictureChange, TheRegionCoversEveryChangeAndScalingItEqualsScalingTheWhole)
   RenderFrame(d, shown);
   constexpr int kOutW = 500, kOutH = 375;  // a scale that blends on both axes
   std::vector<uint32_t> out(static_cast<size_t>(kOutW) * kOutH);
+  SharpScaler scaler;
   ScaleSharp(shown.pixels.data(), shown.width, shown.height, shown.width, out.data(), kOutW, kOutH, kOutW);
   for (int call = 0; call < 1000; ++call) {
     try {
@@ -125,7 +126,9 @@ TEST(PictureChange, TheRegionCoversEveryChangeAndScalingItEqualsScalingTheWhole)
     }
     for (const PixelRect& r : drawn.rects) {
       ASSERT_TRUE(Inside(r.x, r.y, drawn.bounds) && Inside(r.x + r.w - 1, r.y + r.h - 1, drawn.bounds));
-      ScaleSharpRegion(shown.pixels.data(), shown.width, shown.height, shown.width, out.data(), kOutW, kOutH, kOutW, r);
+      // One scaler kept from call to call, as the window keeps it.
+      scaler.Configure(shown.width, shown.height, kOutW, kOutH);
+      scaler.Scale(shown.pixels.data(), shown.width, out.data(), kOutW, r);
     }
     std::vector<uint32_t> whole(out.size());
     ScaleSharp(truth.pixels.data(), truth.width, truth.height, truth.width, whole.data(), kOutW, kOutH, kOutW);
