@@ -72,7 +72,7 @@ TEST_F(PictureOutputTest, AStillPictureSendsNothingAndAChangeOnlyItsPart) {
   d.PrintText("Glimpt", false);
   Frame frame;
   RenderFrame(d, frame);
-  output->Show(frame, {}, true);
+  output->Show(frame, {}, true, nullptr);
   EXPECT_EQ(SentCount(), 1);
   ExpectScaledPicture(frame);
   const PictureRect r = LetterboxRect(kWidth, kHeight);
@@ -82,7 +82,7 @@ TEST_F(PictureOutputTest, AStillPictureSendsNothingAndAChangeOnlyItsPart) {
   *SurfacePixel(r.x, r.y) = 0x123456;
   *SurfacePixel(r.x + r.width - 1, r.y + r.height - 1) = 0x123456;
   d.ForgetChanges();
-  for (int i = 0; i < 5; ++i) output->Show(frame, RenderFrameArea(d, frame, FrameAreaOf(d, d.changes())), false);
+  for (int i = 0; i < 5; ++i) output->Show(frame, RenderFrameArea(d, frame, FrameAreaOf(d, d.changes())), false, nullptr);
   EXPECT_EQ(SentCount(), 1) << "a still picture was sent again";
   EXPECT_EQ(*SurfacePixel(r.x, r.y), 0x123456u);
 
@@ -90,7 +90,7 @@ TEST_F(PictureOutputTest, AStillPictureSendsNothingAndAChangeOnlyItsPart) {
   d.PrintText("x", false);
   const FrameChanges changes = RenderFrameArea(d, frame, FrameAreaOf(d, d.changes()));
   ASSERT_EQ(changes.rects.size(), 1u);
-  output->Show(frame, changes, false);
+  output->Show(frame, changes, false, nullptr);
   EXPECT_EQ(SentCount(), 2);
   EXPECT_EQ(*SurfacePixel(r.x, r.y), 0x123456u) << "a part that did not change was written";
   EXPECT_EQ(*SurfacePixel(r.x + r.width - 1, r.y + r.height - 1), 0x123456u);
@@ -98,8 +98,26 @@ TEST_F(PictureOutputTest, AStillPictureSendsNothingAndAChangeOnlyItsPart) {
   ExpectScaledPicture(frame);
 
   // A redraw (the window was exposed) sends all of it again.
-  output->Show(frame, {}, true);
+  output->Show(frame, {}, true, nullptr);
   EXPECT_EQ(SentCount(), 3);
+}
+
+// -fps: the overlay is drawn over a still picture, and only its box is sent.
+TEST_F(PictureOutputTest, TheFrameRateOverlayAloneIsDrawnOverAStillPicture) {
+  const std::unique_ptr<PictureOutput> output = MakeSurfaceOutput(window_);
+  Display d;
+  Frame frame;
+  RenderFrame(d, frame);
+  FpsOverlay overlay;
+  output->Show(frame, {}, true, &overlay);
+  const PictureRect r = LetterboxRect(kWidth, kHeight);
+  const PixelRect box = overlay.Box(r.height);
+  *SurfacePixel(r.x + r.width / 2, r.y) = 0x123456;  // outside the box
+  *SurfacePixel(r.x + box.x, r.y + box.y) = 0x123456;
+  output->Show(frame, {}, false, &overlay);
+  EXPECT_EQ(SentCount(), 2);
+  EXPECT_EQ(*SurfacePixel(r.x + r.width / 2, r.y), 0x123456u);
+  EXPECT_EQ(*SurfacePixel(r.x + box.x, r.y + box.y) & 0xFFFFFF, 0u) << "the box's black paper";
 }
 
 }  // namespace

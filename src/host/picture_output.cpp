@@ -27,7 +27,7 @@ class SurfaceOutput : public PictureOutput {
   explicit SurfaceOutput(SDL_Window* window) : window_(window) {}
   const char* Name() const override { return "software"; }
 
-  void Show(const Frame& frame, const FrameChanges& changes, bool redraw) override {
+  void Show(const Frame& frame, const FrameChanges& changes, bool redraw, FpsOverlay* overlay) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) FailToDraw("no window surface");
     // A new surface (the window changed size) holds nothing yet.
@@ -41,7 +41,7 @@ class SurfaceOutput : public PictureOutput {
     const PixelRect all{0, 0, frame.width, frame.height};
     const std::vector<PixelRect> whole{all};
     const std::vector<PixelRect>& changed = redraw ? whole : changes.rects;
-    if (changed.empty()) return;  // a still picture costs nothing
+    if (changed.empty() && !overlay) return;  // a still picture costs nothing
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) FailToDraw("cannot lock the window surface");
     const SDL_PixelFormat* f = surface->format;
@@ -62,6 +62,22 @@ class SurfaceOutput : public PictureOutput {
                           surface->pitch);
       }
       if (!out.empty()) sent_.push_back(SDL_Rect{r.x + out.x, r.y + out.y, out.w, out.h});
+    }
+    if (overlay) {
+      // Over the picture where it lies in the window's memory, else over the staging picture.
+      const PixelRect box = ClipTo(overlay->Box(r.height), r.width, r.height);
+      if (direct) {
+        auto* picture = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(r.y) * surface->pitch) + r.x;
+        overlay->DrawOnto(picture, r.width, r.height, surface->pitch / 4, FpsOverlay::Clock::now());
+      } else if (!box.empty()) {
+        staging_.resize(static_cast<size_t>(r.width) * r.height);
+        overlay->DrawOnto(staging_.data(), r.width, r.height, r.width, FpsOverlay::Clock::now());
+        SDL_ConvertPixels(box.w, box.h, SDL_PIXELFORMAT_RGB888,
+                          staging_.data() + static_cast<ptrdiff_t>(box.y) * r.width + box.x, r.width * 4, f->format,
+                          base + static_cast<ptrdiff_t>(r.y + box.y) * surface->pitch + (r.x + box.x) * f->BytesPerPixel,
+                          surface->pitch);
+      }
+      if (!box.empty()) sent_.push_back(SDL_Rect{r.x + box.x, r.y + box.y, box.w, box.h});
     }
     if (redraw) {
       // The bars around the picture need drawing only after the window changed.
@@ -256,7 +272,7 @@ class GpuOutput : public PictureOutput {
     return true;
   }
 
-  void Show(const Frame& frame, const FrameChanges& changes, bool redraw) override {
+  void Show(const Frame& frame, const FrameChanges& changes, bool redraw, FpsOverlay*) override {
     if (frame.width <= 0 || frame.height <= 0) return;
     PixelRect changed = changes.bounds;
     if (texture_width_ != frame.width || texture_height_ != frame.height) {

@@ -13,6 +13,7 @@
 
 #include "display/frame.h"
 #include "display/scaler.h"
+#include "host/fps_overlay.h"
 
 namespace glimpt {
 
@@ -42,8 +43,9 @@ class PictureOutput {
   virtual ~PictureOutput() = default;
   // Shows frame, of which only the pixels in `changed` differ from what the
   // window shows; with redraw the whole window is drawn again (it was
-  // exposed, resized or is new).
-  virtual void Show(const Frame& frame, const FrameChanges& changed, bool redraw) = 0;
+  // exposed, resized or is new). An overlay (-fps) is drawn over the picture
+  // on every call; the GPU path takes none.
+  virtual void Show(const Frame& frame, const FrameChanges& changed, bool redraw, FpsOverlay* overlay) = 0;
   // "software" or "gpu", for messages.
   virtual const char* Name() const = 0;
 };

@@ -15,6 +15,7 @@
 #include "display/cp437.h"
 #include "display/display.h"
 #include "display/frame.h"
+#include "host/fps_overlay.h"
 #include "host/host_error.h"
 #include "host/png_dump.h"
 #include "host/quit_signals.h"
@@ -90,7 +91,8 @@ std::filesystem::path NextScreenshotName(int& counter) {
     char name[32];
     std::snprintf(name, sizeof name, "glimpt10-%04d.png", ++counter);
     std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return name;
+    // A link, even one to nothing, is taken too: it is not a free name.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
   }
 }
 
@@ -123,6 +125,7 @@ struct WindowHost::Impl {
   int screenshot_counter = 0;
   const Display* display = nullptr;
   ScriptPlayer player;
+  std::optional<FpsOverlay> fps;
 
   ~Impl() {
     // The pointer comes back: a root window keeps the cursor it was given.
@@ -147,6 +150,7 @@ struct WindowHost::Impl {
 
 void WindowHost::Impl::Open(const WindowOptions& options) {
   paced = options.paced;
+  if (options.show_fps) fps.emplace();
   // The CPU path draws straight into the window's surface, not through a
   // (possibly CPU-emulated) OpenGL context.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -162,9 +166,10 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     FailToOpen("no display found");
   }
-  // OpenGL that draws with the CPU costs far more than the CPU path.
-  bool gpu = options.renderer == RendererChoice::Gpu;
-  if (options.renderer == RendererChoice::Auto && SessionMayHaveGpu()) {
+  // OpenGL that draws with the CPU costs far more than the CPU path. The
+  // frame-rate overlay is drawn by the CPU path only.
+  bool gpu = options.renderer == RendererChoice::Gpu && !options.show_fps;
+  if (options.renderer == RendererChoice::Auto && !options.show_fps && SessionMayHaveGpu()) {
     const std::string gl_renderer = ProbeGlRenderer();
     gpu = !gl_renderer.empty() && !IsSoftwareRasteriser(gl_renderer);
   }
@@ -231,7 +236,7 @@ void WindowHost::Impl::OpenSaverWindow(const SaverTarget& target, bool gpu) {
 void WindowHost::Impl::PresentPicture(const Display& d) {
   const FrameChanges changed = RenderFrameArea(d, frame, pending);
   pending = {};
-  output->Show(frame, changed, needs_redraw);
+  output->Show(frame, changed, needs_redraw, fps ? &*fps : nullptr);
   needs_redraw = false;
 }
 
@@ -324,7 +329,10 @@ void WindowHost::Present(const Display& display) {
   // The display reports each boundary's changes once; a picture not shown
   // now keeps them for later.
   impl_->pending = UnionOf(impl_->pending, FrameAreaOf(display, display.changes()));
-  if (display.generation() == impl_->shown_generation && !impl_->needs_redraw) return;
+  if (display.generation() == impl_->shown_generation && !impl_->needs_redraw &&
+      !(impl_->fps && impl_->fps->Due(Clock::now()))) {
+    return;
+  }
   // Nobody sees a hidden window; it is drawn again when restored.
   if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
   const Clock::time_point now = Clock::now();
