@@ -186,7 +186,10 @@ close_parent
 
 # --- 2b. The GPU path into a window it did not create, where OpenGL is at hand ---
 make_parent 1000x300 glimpt-wide-gpu
-start_program wide-gpu -window-id "$parent_id" --renderer gpu --effect F9
+# Mesa's driver leaves a little memory behind and is unloaded before
+# LeakSanitizer could name it: no leak check for this run.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  start_program wide-gpu -window-id "$parent_id" --renderer gpu --effect F9
 sleep 1
 if kill -0 "$program_pid" 2>/dev/null; then
   expect_prism_letterboxed "$parent_id" wide-gpu 1000 300
