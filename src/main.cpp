@@ -25,6 +25,7 @@
 #include "host/headless_host.h"
 #include "host/host_error.h"
 #include "host/key_script.h"
+#include "host/recorder.h"
 #include "host/quit_signals.h"
 #include "host/saver_target.h"
 #include "host/trace_file.h"
@@ -46,6 +47,7 @@ struct CommandLine {
   std::string clock;
   std::string speed = "1";
   std::string trace;
+  std::string record;
   std::string effect;
   bool fullscreen = false;
   int scale = 0;
@@ -179,13 +181,23 @@ int Run(const CommandLine& cl) {
   std::unique_ptr<glimpt::TraceFile> trace;
   if (!cl.trace.empty()) trace = std::make_unique<glimpt::TraceFile>(cl.trace);
 
+  // Opened first, so that a path it cannot write to is refused before anything runs.
+  std::unique_ptr<glimpt::Recording> recording;
+  if (!cl.record.empty()) recording = std::make_unique<glimpt::Recording>(cl.record);
+
   std::unique_ptr<glimpt::Host> host;
+  glimpt::ScriptPlayer* player = nullptr;
   if (cl.headless) {
-    host = std::make_unique<glimpt::HeadlessHost>(std::move(script));
+    auto headless = std::make_unique<glimpt::HeadlessHost>(std::move(script));
+    player = &headless->script_player();
+    host = std::move(headless);
   } else {
-    host = std::make_unique<glimpt::WindowHost>(
+    auto window = std::make_unique<glimpt::WindowHost>(
         glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver}, std::move(script));
+    player = &window->script_player();
+    host = std::move(window);
   }
+  if (recording) player->RecordWholeRun(std::move(recording));
   // The demo mode ends each effect in its turn by a key from the host.
   std::unique_ptr<glimpt::CycleHost> cycle;
   if (options.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(*host, options.cycle_ns);
@@ -201,6 +213,12 @@ int Run(const CommandLine& cl) {
       std::fprintf(stderr, "glimpt10: %s\n", e.what());
       code = 1;
     }
+  }
+  try {
+    player->EndRecordings();
+  } catch (const glimpt::HostError& e) {
+    std::fprintf(stderr, "glimpt10: %s\n", e.what());
+    if (code == 0) code = 1;
   }
   if (trace) {
     try {
@@ -235,6 +253,11 @@ int main(int argc, char** argv) {
   app.add_option("--speed", cl.speed, "Emulated speed as a factor of the calibrated one; max removes pacing")
       ->type_name("X|max");
   app.add_option("--trace", cl.trace, "Write a trace of every service call to FILE")->type_name("FILE");
+  app.add_option("--record", cl.record, "Record what the program shows as an animated WebP (FILE.webp) or GIF (FILE.gif)")
+      ->type_name("FILE")
+      ->check([](const std::string& file) {
+        return glimpt::IsRecordingName(file) ? std::string() : "the name must end in .webp or .gif";
+      });
   app.add_option("--effect", cl.effect, "Run one effect straight away, without the menu")->type_name("F1..F10");
   app.add_option("--cycle", cl.cycle_minutes, "Run F1 to F10 in turn, for ever, MINUTES each (from --effect, if given)")
       ->type_name("MINUTES")
@@ -266,7 +289,8 @@ int main(int argc, char** argv) {
   app.footer(
       "Key script tokens: F1..F12 Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
       "PgUp PgDn Ins Del, a single character, Shift+/Ctrl+/Alt+ before a key, \"text\" typed\n"
-      "character by character, wait:2s wait:250ms wait:10f, shot:FILE.png, text:FILE.txt, quit.");
+      "character by character, wait:2s wait:250ms wait:10f, shot:FILE.png, text:FILE.txt,\n"
+      "record:FILE.webp (or .gif) ... record:stop, quit.");
   try {
     const std::vector<std::string> arguments = glimpt::WithDoubleDashSaverOptions(argc, argv);
     std::vector<const char*> pointers;

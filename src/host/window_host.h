@@ -15,6 +15,7 @@
 #include "machine/host_link.h"
 #include "host/key_script.h"
 #include "host/saver_target.h"
+#include "host/script_player.h"
 
 namespace glimpt {
 
@@ -47,6 +48,7 @@ class WindowHost : public Host {
   // Nobody can press a key in a screen saver's window.
   bool Interactive() const override;
   FileStore& Files() override { return files_; }
+  ScriptPlayer& script_player();
 
  private:
   struct Impl;
