@@ -48,6 +48,7 @@ Recording::Recording(const std::filesystem::path& file) : file_(file) {
   }
 }
 
+
 void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   if (!writer_) return;
   if (!started_) {

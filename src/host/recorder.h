@@ -2,6 +2,9 @@
 // each change of the shown picture, held for as long as it was shown in
 // virtual time. A recording samples the display at frame boundaries; the
 // picture sampled at a boundary is the one shown until the next boundary.
+// Its times are the virtual times at which the host is called, as the window
+// shows them: a boundary comes when a service's cost has passed it, so after
+// a long drawing operation several come at once (showing the same picture).
 // Unchanged boundaries cost a comparison of a counter.
 #pragma once
 
