@@ -272,11 +272,17 @@ TEST_F(RecordingTest, DurationsComeFromVirtualTimeWithTheRoundingCarried) {
     EXPECT_EQ(recording.frames(), static_cast<int64_t>(change_times.size()));
     recording.FinishAt(stop);
     if (std::string(name) == "t.webp") {
-      const std::vector<ShownFrame> frames = DecodeWebp(dir_ / name);
-      ASSERT_EQ(frames.size(), change_times.size());
-      for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].start_ms, std::round(change_times[i] / 1e6)) << "frame " << i;
+      // Browsers show frames of 10 ms and less for 100 ms: a picture that
+      // short gives way to the next, which starts at its time.
+      std::vector<double> starts;
+      for (int64_t t : change_times) {
+        const double ms = std::round(t / 1e6);
+        if (starts.empty() || ms - starts.back() >= 11) starts.push_back(ms);
       }
+      ASSERT_LT(starts.size(), change_times.size()) << "the times should include short pictures";
+      const std::vector<ShownFrame> frames = DecodeWebp(dir_ / name);
+      ASSERT_EQ(frames.size(), starts.size());
+      for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].start_ms, starts[i]) << "frame " << i;
       EXPECT_EQ(frames.back().end_ms, std::round((stop - t0) / 1e6));
     } else {
       const std::vector<ShownFrame> frames = DecodeGif(dir_ / name);

@@ -1,17 +1,27 @@
-// Animated lossless WebP (libwebp's WebPAnimEncoder) at 640 x 480, through
-// the picture's sharp scaler, frame durations in milliseconds: each frame
-// starts at its time rounded to the millisecond, so the rounding never adds
-// up and the durations total the virtual time recorded.
+// Animated lossless WebP at 640 x 480, through the picture's sharp scaler.
+// Each frame after the first holds only the rectangle that changed, its
+// unchanged pixels transparent, blended onto the one before. Frames are
+// encoded in parallel (libwebp's WebPEncode on worker threads: a frame
+// depends only on its own picture and the one before) and put together in
+// order by libwebpmux at the end; libwebp's WebPAnimEncoder would take them
+// one at a time. Durations are in milliseconds, each frame starting at its
+// time rounded, so the rounding never adds up and the durations total the
+// virtual time recorded. Browsers show a frame of 10 ms or less for 100 ms,
+// so a picture shown for less than 11 ms gives way to the next one.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "host/recorder.h"
 #include "host/recording_file.h"
-
-struct WebPAnimEncoder;
 
 namespace glimpt {
 
@@ -25,12 +35,40 @@ class WebpAnimationWriter : public AnimationWriter {
   void Finish(int64_t end_ns) override;
 
  private:
-  [[noreturn]] void Fail() const;
+  // A picture to encode, and the one shown before it (none for the first).
+  struct Job {
+    size_t index = 0;
+    std::shared_ptr<const Frame> picture;
+    std::shared_ptr<const Frame> previous;
+  };
+  // An encoded frame: a lossless WebP bitstream of the rectangle at (x, y).
+  struct Encoded {
+    std::vector<uint8_t> bitstream;
+    int x = 0, y = 0;
+    bool blend = false;
+    bool unchanged = false;  // the scaled picture is the one before: no frame
+    int64_t at_ms = 0;
+  };
+
+  // Queues picture, shown from at_ms, for the encoders; throws HostError.
+  void Submit(std::shared_ptr<const Frame> picture, int64_t at_ms);
+  void Work();
+  void Encode(const Job& job, Encoded& out) const;
+  void StopWorkers();
 
   RecordingFile file_;
-  WebPAnimEncoder* encoder_ = nullptr;
-  std::vector<uint32_t> scaled_;
-  int last_ms_ = -1;
+  std::shared_ptr<const Frame> pending_;  // the last picture, until it is known to last
+  int64_t pending_ms_ = 0;
+  std::shared_ptr<const Frame> previous_;  // the last picture queued
+  std::vector<Encoded> encoded_;  // by index, filled in by the workers
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable space_ready_;
+  std::deque<Job> queue_;
+  size_t queue_limit_ = 0;
+  bool closing_ = false;
+  std::string error_;  // the first encoding failure
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace glimpt
