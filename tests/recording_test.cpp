@@ -2,7 +2,8 @@
 // is the shown picture at that virtual time put through the recording's
 // scaler (checked against the shot: dumps taken at every frame boundary of
 // the same run), its durations add up to the virtual time recorded, and it
-// has one frame for each change of the picture.
+// has one frame for each change of the picture (a picture shown too briefly
+// for a browser to show it gives way to the next).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
