@@ -29,7 +29,7 @@ constexpr int kLosslessMethod = 1;
 
 using Pixels = std::vector<uint32_t>;
 
-Pixels Scaled(const Frame& picture) {
+Pixels ScaledPicture(const Frame& picture) {
   Pixels out(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
   ScaleSharp(picture.pixels.data(), picture.width, picture.height, picture.width, out.data(), kRecordingWidth,
              kRecordingHeight, kRecordingWidth);
@@ -99,8 +99,12 @@ void WebpAnimationWriter::Submit(std::shared_ptr<const Frame> picture, int64_t a
   Encoded slot;
   slot.at_ms = at_ms;
   encoded_.push_back(std::move(slot));
-  queue_.push_back(Job{encoded_.size() - 1, picture, previous_});
-  previous_ = std::move(picture);
+  Job job;
+  job.index = encoded_.size() - 1;
+  job.picture = std::move(picture);
+  job.previous = previous_;
+  previous_ = job.scaled.get_future().share();
+  queue_.push_back(std::move(job));
   lock.unlock();
   work_ready_.notify_one();
 }
@@ -122,6 +126,11 @@ void WebpAnimationWriter::Work() {
       Encode(job, out);
     } catch (const std::exception& e) {
       failure = e.what();
+      // The next picture's worker waits for this one's scaled picture.
+      try {
+        job.scaled.set_exception(std::current_exception());
+      } catch (const std::future_error&) {
+      }
     }
     std::lock_guard lock(mutex_);
     if (!failure.empty()) {
@@ -136,13 +145,17 @@ void WebpAnimationWriter::Work() {
   }
 }
 
-void WebpAnimationWriter::Encode(const Job& job, Encoded& out) const {
-  const Pixels picture = Scaled(*job.picture);
+void WebpAnimationWriter::Encode(Job& job, Encoded& out) const {
+  const Scaled scaled = std::make_shared<const Pixels>(ScaledPicture(*job.picture));
+  job.scaled.set_value(scaled);
+  const Pixels& picture = *scaled;
   Rect rect{0, 0, kRecordingWidth, kRecordingHeight};
-  Pixels previous;
-  if (job.previous) {
-    previous = Scaled(*job.previous);
-    rect = ChangedRect(picture, previous);
+  const bool first = !job.previous.valid();
+  Scaled previous_scaled;
+  if (!first) {
+    // Scaled by the worker of the picture before (taken from the queue before this one).
+    previous_scaled = job.previous.get();
+    rect = ChangedRect(picture, *previous_scaled);
     if (rect.w == 0) {
       out.unchanged = true;
       return;
@@ -154,8 +167,7 @@ void WebpAnimationWriter::Encode(const Job& job, Encoded& out) const {
     const size_t row = static_cast<size_t>(rect.y + y) * kRecordingWidth + rect.x;
     for (int x = 0; x < rect.w; ++x) {
       const uint32_t p = picture[row + x];
-      pixels[static_cast<size_t>(y) * rect.w + x] =
-          job.previous && previous[row + x] == p ? 0u : (p | 0xff000000u);
+      pixels[static_cast<size_t>(y) * rect.w + x] = !first && (*previous_scaled)[row + x] == p ? 0u : (p | 0xff000000u);
     }
   }
   WebPConfig config;
@@ -184,7 +196,7 @@ void WebpAnimationWriter::Encode(const Job& job, Encoded& out) const {
   WebPMemoryWriterClear(&writer);
   out.x = rect.x;
   out.y = rect.y;
-  out.blend = job.previous != nullptr;
+  out.blend = !first;
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,11 +36,14 @@ class WebpAnimationWriter : public AnimationWriter {
   void Finish(int64_t end_ns) override;
 
  private:
-  // A picture to encode, and the one shown before it (none for the first).
+  using Scaled = std::shared_ptr<const std::vector<uint32_t>>;
+  // A picture to encode; its worker scales it for itself and for the next
+  // picture's worker, and takes the scaled picture before it from the last.
   struct Job {
     size_t index = 0;
     std::shared_ptr<const Frame> picture;
-    std::shared_ptr<const Frame> previous;
+    std::promise<Scaled> scaled;
+    std::shared_future<Scaled> previous;  // not valid for the first
   };
   // An encoded frame: a lossless WebP bitstream of the rectangle at (x, y).
   struct Encoded {
@@ -53,13 +57,13 @@ class WebpAnimationWriter : public AnimationWriter {
   // Queues picture, shown from at_ms, for the encoders; throws HostError.
   void Submit(std::shared_ptr<const Frame> picture, int64_t at_ms);
   void Work();
-  void Encode(const Job& job, Encoded& out) const;
+  void Encode(Job& job, Encoded& out) const;
   void StopWorkers();
 
   RecordingFile file_;
   std::shared_ptr<const Frame> pending_;  // the last picture, until it is known to last
   int64_t pending_ms_ = 0;
-  std::shared_ptr<const Frame> previous_;  // the last picture queued
+  std::shared_future<Scaled> previous_;  // the last picture queued, scaled
   std::vector<Encoded> encoded_;  // by index, filled in by the workers
   std::mutex mutex_;
   std::condition_variable work_ready_;
