@@ -48,7 +48,6 @@ Recording::Recording(const std::filesystem::path& file) : file_(file) {
   }
 }
 
-
 void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   if (!writer_) return;
   if (!started_) {
@@ -63,7 +62,12 @@ void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   // The counter moves also for drawing on a page nobody sees: compare the pictures.
   RenderFrame(display, sampled_);
   if (frames_ > 0 && SamePicture(sampled_, previous_)) return;
-  writer_->Add(display, sampled_, virtual_ns - start_ns_);
+  try {
+    writer_->Add(display, sampled_, virtual_ns - start_ns_);
+  } catch (...) {
+    writer_.reset();  // a failed recording is reported once, and leaves nothing behind
+    throw;
+  }
   ++frames_;
   std::swap(sampled_, previous_);
 }
