@@ -22,10 +22,15 @@ constexpr int64_t kShortestDurationMs = 11;
 // A frame's duration is a 24-bit count of milliseconds.
 constexpr int64_t kLongestDurationMs = (1 << 24) - 1;
 
-// Lossless effort: measured on the ten effects, quality 50 at method 1 makes
-// files up to 75 times smaller than the fastest setting at about its speed.
+// Lossless effort, measured on the ten effects: quality 50 at method 1 makes
+// some pictures up to 75 times smaller than the fastest setting, but costs
+// up to four times as long for others that the fastest makes small already;
+// trying the fastest first, and the other only above 512 bytes, keeps the
+// files as small within 25 % (3-D Pillars: 60 %) at 40 % of the cost there.
+constexpr float kQuickQuality = 0;
 constexpr float kLosslessQuality = 50;
 constexpr int kLosslessMethod = 1;
+constexpr size_t kSmallEnoughBytes = 512;
 
 using Pixels = std::vector<uint32_t>;
 
@@ -59,6 +64,33 @@ Rect ChangedRect(const Pixels& a, const Pixels& b) {
   x0 &= ~1;
   y0 &= ~1;
   return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// A lossless WebP bitstream of the w x h ARGB pixels.
+std::vector<uint8_t> EncodeLossless(uint32_t* pixels, int w, int h, int method, float quality) {
+  WebPConfig config;
+  WebPPicture frame;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&frame)) throw std::runtime_error("libwebp version mismatch");
+  config.lossless = 1;
+  config.quality = quality;
+  config.method = method;
+  config.exact = 0;  // the colour under a transparent pixel does not matter
+  frame.use_argb = 1;
+  frame.width = w;
+  frame.height = h;
+  frame.argb = pixels;  // borrowed for the call
+  frame.argb_stride = w;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  frame.writer = WebPMemoryWrite;
+  frame.custom_ptr = &writer;
+  const int ok = WebPEncode(&config, &frame);
+  const WebPEncodingError error = frame.error_code;
+  std::vector<uint8_t> bitstream;
+  if (ok) bitstream.assign(writer.mem, writer.mem + writer.size);
+  WebPMemoryWriterClear(&writer);
+  if (!ok) throw std::runtime_error(error == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "libwebp cannot encode it");
+  return bitstream;
 }
 
 }  // namespace
@@ -170,30 +202,14 @@ void WebpAnimationWriter::Encode(Job& job, Encoded& out) const {
       pixels[static_cast<size_t>(y) * rect.w + x] = !first && (*previous_scaled)[row + x] == p ? 0u : (p | 0xff000000u);
     }
   }
-  WebPConfig config;
-  WebPPicture frame;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&frame)) throw std::runtime_error("libwebp version mismatch");
-  config.lossless = 1;
-  config.quality = kLosslessQuality;
-  config.method = kLosslessMethod;
-  config.exact = 0;  // the colour under a transparent pixel does not matter
-  frame.use_argb = 1;
-  frame.width = rect.w;
-  frame.height = rect.h;
-  frame.argb = pixels.data();  // borrowed for the call
-  frame.argb_stride = rect.w;
-  WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  frame.writer = WebPMemoryWrite;
-  frame.custom_ptr = &writer;
-  const int ok = WebPEncode(&config, &frame);
-  const WebPEncodingError error = frame.error_code;
-  if (!ok) {
-    WebPMemoryWriterClear(&writer);
-    throw std::runtime_error(error == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "libwebp cannot encode it");
+  // The fastest effort first; where that is not already small, the next
+  // effort too, and the smaller of the two (it is much smaller for some
+  // pictures, no smaller for others).
+  out.bitstream = EncodeLossless(pixels.data(), rect.w, rect.h, 0, kQuickQuality);
+  if (out.bitstream.size() > kSmallEnoughBytes) {
+    std::vector<uint8_t> better = EncodeLossless(pixels.data(), rect.w, rect.h, kLosslessMethod, kLosslessQuality);
+    if (better.size() < out.bitstream.size()) out.bitstream = std::move(better);
   }
-  out.bitstream.assign(writer.mem, writer.mem + writer.size);
-  WebPMemoryWriterClear(&writer);
   out.x = rect.x;
   out.y = rect.y;
   out.blend = !first;
