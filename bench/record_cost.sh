@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What recordings cost. Headless: virtual seconds recorded per wall second,
 # CPU seconds used, and file size per virtual second, for each effect at
-# 640 x 480 (WebP, and GIF). In the window under Xvfb: the program's CPU (%
-# of one core) while it shows each effect, without and with --record.
+# 640 x 480 (WebP, and GIF). In the window under Xvfb: the CPU (% of one
+# core) of the program and of the X server while it shows each effect,
+# without and with --record.
 # Usage: bench/record_cost.sh [GLIMPT10_BINARY] [VIRTUAL_SECONDS] [EFFECTS...]
 #        (defaults: build/glimpt10, 20, F1 ... F10)
 set -euo pipefail
@@ -48,29 +49,33 @@ export SDL_VIDEODRIVER=x11
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# window_cpu ARGS...: % of a core over 5 s, after 2 s to settle; ends the program with SIGTERM.
+# window_cpu ARGS...: "program X-server" % of a core over 5 s, after 2 s to
+# settle; ends the program with SIGTERM.
 window_cpu() {
   (cd "$work" && exec "$binary" --settings-dir "$work" "$@" >/dev/null 2>&1) &
   local pid=$!
   timeout 20 xdotool search --sync --name '^Glimpt 10$' >/dev/null
   sleep 2
-  local a b t0 t1
-  a=$(cpu_ticks "$pid"); t0=$(date +%s.%N)
+  local a b xa xb t0 t1
+  a=$(cpu_ticks "$pid"); xa=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
   sleep 5
-  b=$(cpu_ticks "$pid"); t1=$(date +%s.%N)
+  b=$(cpu_ticks "$pid"); xb=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
   kill -TERM "$pid"
   wait "$pid" || true
-  awk -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
-    'BEGIN { printf "%6.1f", 100 * (b - a) / hz / (t1 - t0) }'
+  awk -v a="$a" -v b="$b" -v xa="$xa" -v xb="$xb" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
+    'BEGIN { printf "%6.1f %6.1f", 100 * (b - a) / hz / (t1 - t0), 100 * (xb - xa) / hz / (t1 - t0) }'
 }
 
 echo
-echo "Window under Xvfb (640 x 480 window), % of one core:"
-printf '%-4s %10s %12s %12s\n' effect shown recording recorded_kB
+echo "Window under Xvfb (640 x 480 window), % of one core: program and X server,"
+echo "showing the effect alone and while recording it"
+printf '%-4s %8s %8s %8s %8s %12s\n' effect shown X rec X recorded_kB
 for e in "${effects[@]}"; do
   plain=$(window_cpu --scale 1 --effect "$e")
   rm -f "$work/w.webp"
   recording=$(window_cpu --scale 1 --effect "$e" --record "$work/w.webp")
   size=$(stat -c %s "$work/w.webp" 2>/dev/null || echo 0)
-  printf '%-4s %10s %12s %12d\n' "$e" "$plain" "$recording" $((size / 1024))
+  read -r p px <<<"$plain"
+  read -r r rx <<<"$recording"
+  printf '%-4s %8s %8s %8s %8s %12d\n' "$e" "$p" "$px" "$r" "$rx" $((size / 1024))
 done
