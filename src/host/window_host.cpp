@@ -90,7 +90,8 @@ std::filesystem::path NextScreenshotName(int& counter) {
     char name[32];
     std::snprintf(name, sizeof name, "glimpt10-%04d.png", ++counter);
     std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return name;
+    // A link, even one to nothing, is taken too: it is not a free name.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <array>
+#include <cstdio>
 
 #include "effects/effects.h"
 #include "shell/main_menu.h"
@@ -50,6 +51,19 @@ void LoadShellSettings(Shell& shell) {
   if (o.ColorSpeed) shell.settings.ColorSpeed = *o.ColorSpeed;
 }
 
+// The reload after an effect; see ProgramOptions::keep_settings_on_reload_failure.
+void ReloadShellSettings(Shell& shell) {
+  if (!shell.options.keep_settings_on_reload_failure) return LoadShellSettings(shell);
+  try {
+    LoadShellSettings(shell);
+  } catch (const Failure& f) {
+    const Settings& s = shell.settings;
+    std::fprintf(stderr, "glimpt10: %s (%s); keeping the settings %d,%d,%d\n",
+                 f.detail().empty() ? shell.options.settings_file.string().c_str() : f.detail().c_str(), f.what(),
+                 s.Delay, s.ColorInterval, s.ColorSpeed);
+  }
+}
+
 void RunEntryOperation(Shell& shell, int key) {
   Machine& m = shell.m;
   Settings& s = shell.settings;
@@ -83,7 +97,7 @@ void RunHandler(Shell& shell, int key) {
   m.SetMode(DisplayMode::Text80x25);
   if (kHandlerSteps[key].set_text_size) m.SetTextSize(80, 25);
   DrawMainMenu(m);
-  if (kHandlerSteps[key].reload_settings) LoadShellSettings(shell);
+  if (kHandlerSteps[key].reload_settings) ReloadShellSettings(shell);
 }
 
 // The demo mode: one effect after another until one ends before its time.

@@ -28,6 +28,11 @@ struct ProgramOptions {
   // was ended by the user, and the program ends with it.
   int64_t cycle_ns = 0;
   SettingsOverride overrides{};
+  // A screen saver (saver mode, the demo mode) nobody watches must not end
+  // on a settings file that is missing or unreadable for a moment: a reload
+  // after an effect that fails keeps the last good values and says so in
+  // one line on standard error. The start still needs the file.
+  bool keep_settings_on_reload_failure = false;
 };
 
 // Runs the program until it ends; it always ends by throwing ProgramExit
