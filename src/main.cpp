@@ -28,6 +28,9 @@
 #include "host/keys_file.h"
 #include "host/recorder.h"
 #include "host/quit_signals.h"
+#include "host/saver_host.h"
+#include "host/saver_rotation.h"
+#include "host/saver_settings.h"
 #include "host/saver_target.h"
 #include "host/trace_file.h"
 #include "host/window_host.h"
@@ -53,6 +56,8 @@ struct CommandLine {
   bool fullscreen = false;
   int scale = 0;
   bool root = false;
+  bool own_window = false;  // -window: the default, accepted as stock programs accept it
+  bool fps = false;
   std::string window_id;
   std::string cycle;
   double cycle_minutes = 0;
@@ -199,6 +204,25 @@ glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl, bool saver_mode) 
   return options;
 }
 
+// Saver mode's turns: by the time (--clock, else the wall clock) from the
+// effect whose turn it is, or from the effect given; a screen the program
+// shares with others starts as many turns further on as its position.
+void FollowSaverRotation(glimpt::ProgramOptions& options, const CommandLine& cl, const glimpt::SaverTarget& target) {
+  const int position = glimpt::SaverScreenPosition(target);
+  if (options.effect_key != 0) {
+    options.effect_key = (options.effect_key - 1 + position) % 10 + 1;
+    return;
+  }
+  const int64_t time_ns =
+      cl.clock.empty()
+          ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count()
+          : ClockStart(cl) * 10'000'000;
+  const glimpt::CycleStart start = glimpt::SaverCycleStart(time_ns, options.cycle_ns, position);
+  options.effect_key = start.first_key;
+  options.cycle_phase_ns = start.phase_ns;
+}
+
 // Runs the program to its end and returns the exit code.
 int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
   try {
@@ -223,7 +247,7 @@ int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
 
 int Run(const CommandLine& cl) {
   const std::optional<glimpt::SaverTarget> saver = SaverTargetOf(cl);
-  const glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
+  glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
   const Speed speed = ParseSpeed(cl.speed);
   const int64_t clock_start = ClockStart(cl);
   std::vector<glimpt::ScriptStep> script = LoadScript(cl);
@@ -242,19 +266,34 @@ int Run(const CommandLine& cl) {
     player = &headless->script_player();
     host = std::move(headless);
   } else {
+    // Before SDL's handler, which hands X errors on to it.
+    if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
     auto window = std::make_unique<glimpt::WindowHost>(
-        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver}, std::move(script));
+        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps}, std::move(script));
     player = &window->script_player();
     host = std::move(window);
   }
   if (recording) player->RecordWholeRun(std::move(recording));
+  std::unique_ptr<glimpt::SaverHost> saver_host;
+  if (saver) {
+    saver_host = std::make_unique<glimpt::SaverHost>(
+        *host,
+        glimpt::SaverSettingsFallbacks(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                       glimpt::InstalledSettingsDir(), glimpt::kSettingsFileName),
+        glimpt::SettingsLine(1000, 20, 5));
+    // Now that the window is open, so that the turns end on time.
+    if (options.cycle_ns > 0) FollowSaverRotation(options, cl, *saver);
+  }
+  glimpt::Host& program_host = saver_host ? static_cast<glimpt::Host&>(*saver_host) : *host;
   // The demo mode ends each effect in its turn by a key from the host.
   std::unique_ptr<glimpt::CycleHost> cycle;
-  if (options.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(*host, options.cycle_ns);
+  if (options.cycle_ns > 0) {
+    cycle = std::make_unique<glimpt::CycleHost>(program_host, options.cycle_ns, options.cycle_phase_ns);
+  }
 
   int code = 1;
   {
-    glimpt::Machine m(cycle ? *cycle : *host, glimpt::MachineOptions{clock_start, speed.factor});
+    glimpt::Machine m(cycle ? *cycle : program_host, glimpt::MachineOptions{clock_start, speed.factor});
     m.set_trace(trace.get());
     try {
       code = RunToEnd(m, options);
@@ -329,6 +368,8 @@ int main(int argc, char** argv) {
   for (CLI::Option* saver_option : {root, window_id}) {
     saver_option->excludes(fullscreen)->excludes(scale)->excludes(headless);
   }
+  app.add_flag("--window", cl.own_window, "A window of its own (the default; for xscreensaver's -window)");
+  app.add_flag("--fps", cl.fps, "Show the frames per second in a corner of the picture")->excludes(headless);
   app.footer(
       "Key script tokens: F1..F12 Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
       "PgUp PgDn Ins Del, a single character, Shift+/Ctrl+/Alt+ before a key, \"text\" typed\n"
