@@ -273,6 +273,7 @@ int Run(const CommandLine& cl) {
     player = &window->script_player();
     host = std::move(window);
   }
+  player->set_recorder_factory(&glimpt::OpenRecording);
   if (recording) player->RecordWholeRun(std::move(recording));
   std::unique_ptr<glimpt::SaverHost> saver_host;
   if (saver) {

@@ -520,8 +520,9 @@ struct BorderWalls {
     }
     uint8_t* start = page.Row(0);
     const size_t size = static_cast<size_t>(y + 1) * width;
-    const void* hit = memrchr(start, border, size);
-    const size_t open = hit ? size - 1 - static_cast<size_t>(static_cast<const uint8_t*>(hit) - start) : size;
+    // A plain backwards search: memrchr is a GNU extension.
+    size_t open = 0;
+    while (open < size && start[size - 1 - open] != border) ++open;
     const size_t rows = open / width;
     std::memset(start + size - rows * width, border, rows * width);
     return static_cast<int>(rows);

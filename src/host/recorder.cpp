@@ -27,18 +27,13 @@ bool SamePicture(const Frame& a, const Frame& b) {
 
 }  // namespace
 
-bool IsRecordingName(const std::filesystem::path& file) {
-  const std::string extension = LowerExtension(file);
-  return !file.stem().empty() && (extension == ".webp" || extension == ".gif");
-}
-
 Recording::Recording(const std::filesystem::path& file) : file_(file) {
   // The encoders allocate and free picture-sized buffers for every frame;
   // keep those in the heap rather than have glibc map, fault in and unmap
   // them each time (a third of the cost of a recording).
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
-  if (!IsRecordingName(file)) {
+  if (!IsRecordingName(file.string())) {
     throw HostError("cannot record to " + file.string() + ": the name must end in .webp or .gif");
   }
   if (LowerExtension(file) == ".gif") {
@@ -80,5 +75,7 @@ void Recording::FinishAt(int64_t end_ns) {
 }
 
 void Recording::Finish() { FinishAt(FrameBoundaryNs(FrameIndexAt(last_boundary_ns_) + 1)); }
+
+std::unique_ptr<FrameRecorder> OpenRecording(const std::string& file) { return std::make_unique<Recording>(file); }
 
 }  // namespace glimpt

@@ -14,6 +14,7 @@
 
 #include "display/display.h"
 #include "display/frame.h"
+#include "host/frame_recorder.h"
 
 namespace glimpt {
 
@@ -32,23 +33,20 @@ class AnimationWriter {
   virtual void Finish(int64_t end_ns) = 0;
 };
 
-// True for the names a recording can be written to: FILE.webp or FILE.gif.
-bool IsRecordingName(const std::filesystem::path& file);
-
-class Recording {
+class Recording : public FrameRecorder {
  public:
   // Opens file (FILE.webp: animated lossless WebP; FILE.gif: animated GIF);
   // throws HostError when it cannot be written.
   explicit Recording(const std::filesystem::path& file);
 
   // Samples the display at a frame boundary; the first call starts the recording.
-  void AtFrameBoundary(int64_t virtual_ns, const Display& display);
+  void AtFrameBoundary(int64_t virtual_ns, const Display& display) override;
   // Ends the recording at end_ns (the boundary at which it stops; what is
   // shown from then on is not part of it) and writes the file. Throws HostError.
-  void FinishAt(int64_t end_ns);
+  void FinishAt(int64_t end_ns) override;
   // Ends the recording when the last picture sampled would give way to the
   // next, one frame after the last boundary, and writes the file.
-  void Finish();
+  void Finish() override;
 
   // The pictures added so far.
   int64_t frames() const { return frames_; }
@@ -64,5 +62,8 @@ class Recording {
   Frame previous_;
   int64_t frames_ = 0;
 };
+
+// A Recording of file, for the key script's player (a RecorderFactory).
+std::unique_ptr<FrameRecorder> OpenRecording(const std::string& file);
 
 }  // namespace glimpt

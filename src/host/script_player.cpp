@@ -16,9 +16,9 @@ void ScriptPlayer::AtFrameBoundary(int64_t virtual_ns, const Display& display, s
 }
 
 void ScriptPlayer::EndRecordings() {
-  std::unique_ptr<Recording> recordings[] = {std::move(script_recording_), std::move(run_recording_)};
+  std::unique_ptr<FrameRecorder> recordings[] = {std::move(script_recording_), std::move(run_recording_)};
   std::optional<HostError> first_error;
-  for (std::unique_ptr<Recording>& recording : recordings) {
+  for (std::unique_ptr<FrameRecorder>& recording : recordings) {
     if (!recording) continue;
     try {
       recording->Finish();
@@ -70,7 +70,8 @@ bool ScriptPlayer::Play(const ScriptStep& step, int64_t virtual_ns, const Displa
       WriteTextDump(display, step.file);
       return true;
     case ScriptStep::Kind::RecordStart:
-      script_recording_ = std::make_unique<Recording>(step.file);
+      if (!open_recording_) throw HostError("cannot record to " + step.file + ": this build of the program records nothing");
+      script_recording_ = open_recording_(step.file);
       return true;
     case ScriptStep::Kind::RecordStop:
       if (script_recording_) std::exchange(script_recording_, nullptr)->FinishAt(virtual_ns);

@@ -13,7 +13,7 @@
 #include "display/display.h"
 #include "machine/keys.h"
 #include "host/key_script.h"
-#include "host/recorder.h"
+#include "host/frame_recorder.h"
 
 namespace glimpt {
 
@@ -27,8 +27,10 @@ class ScriptPlayer {
   // when a dump or a recording cannot be written.
   void AtFrameBoundary(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses);
 
+  // Lets record: steps open recordings; without it they fail with a HostError.
+  void set_recorder_factory(RecorderFactory open) { open_recording_ = open; }
   // Records the whole run (--record), from the next boundary on.
-  void RecordWholeRun(std::unique_ptr<Recording> recording) { run_recording_ = std::move(recording); }
+  void RecordWholeRun(std::unique_ptr<FrameRecorder> recording) { run_recording_ = std::move(recording); }
   // Ends the recordings still running, at the end of the program, and writes
   // them; throws HostError (after writing every one that can be).
   void EndRecordings();
@@ -47,8 +49,9 @@ class ScriptPlayer {
   void PlayDue(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses);
 
   std::vector<ScriptStep> steps_;
-  std::unique_ptr<Recording> script_recording_;
-  std::unique_ptr<Recording> run_recording_;
+  RecorderFactory open_recording_ = nullptr;
+  std::unique_ptr<FrameRecorder> script_recording_;
+  std::unique_ptr<FrameRecorder> run_recording_;
   size_t next_ = 0;
   bool quit_ = false;
   bool finished_ = false;
