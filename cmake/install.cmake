@@ -15,7 +15,7 @@ set(GLIMPT_DATA ${CMAKE_SOURCE_DIR}/data)
 install(FILES ${GLIMPT_DATA}/glimpt10.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${GLIMPT_DATA}/glimpt10.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/SAVEDELA.Y DESTINATION ${CMAKE_INSTALL_DATADIR}/glimpt10)
-install(FILES ${GLIMPT_DATA}/glimpt10.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${GLIMPT_DATA}/org.glimpt10.glimpt10.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # What the install-time step needs of this configuration.
 install(CODE "

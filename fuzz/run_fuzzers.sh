@@ -11,9 +11,8 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=build-fuzz
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DGLIMPT_FUZZ=ON -DGLIMPT_SANITIZE=ON -DGLIMPT_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzzers
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 findings=$PWD/$build/findings
 logs=$PWD/$build/fuzz-logs

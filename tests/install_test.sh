@@ -29,7 +29,7 @@ root="$work/stage$prefix"
 
 for f in bin/glimpt10 share/man/man6/glimpt10.6 share/glimpt10/SAVEDELA.Y share/applications/glimpt10.desktop \
   share/applications/screensavers/glimpt10.desktop share/xscreensaver/config/glimpt10.xml \
-  share/metainfo/glimpt10.metainfo.xml share/icons/hicolor/128x128/apps/glimpt10.png \
+  share/metainfo/org.glimpt10.glimpt10.metainfo.xml share/icons/hicolor/128x128/apps/glimpt10.png \
   libexec/glimpt10/glimpt10-launch; do
   [ -f "$root/$f" ] || fail "$f is not installed"
 done
@@ -62,11 +62,10 @@ else
 fi
 xmllint --noout "$root/share/xscreensaver/config/glimpt10.xml" 2>"$work/xml.txt" || fail "glimpt10.xml: $(cat "$work/xml.txt")"
 if command -v appstreamcli >/dev/null; then
-  # The one warning allowed: the component id is not in reverse-DNS form.
-  appstreamcli validate --no-net "$root/share/metainfo/glimpt10.metainfo.xml" >"$work/appstream.txt" 2>&1 || true
-  if grep -E '^[EW]:' "$work/appstream.txt" | grep -v 'cid-desktopapp-is-not-rdns' >&2; then
-    fail "the metainfo does not validate"
-  fi
+  appstreamcli validate --no-net "$root/share/metainfo/org.glimpt10.glimpt10.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
+    fail "the metainfo does not validate: $(cat "$work/appstream.txt")"
+else
+  echo "note: appstreamcli is missing (appstream); the metainfo not validated"
 fi
 # The manual renders without warnings, and names every option --help lists.
 MANWIDTH=80 man --warnings -l "$root/share/man/man6/glimpt10.6" >"$work/man.txt" 2>"$work/man-warnings.txt" ||

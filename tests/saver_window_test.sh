@@ -19,7 +19,7 @@ unset XSCREENSAVER_WINDOW
 export XDG_CONFIG_HOME=/nonexistent
 
 for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo /usr/bin/convert python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (install xvfb xdotool x11-apps x11-utils imagemagick)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (install xvfb xdotool x11-apps x11-utils imagemagick)"; exit 77; }
 done
 
 work=$(mktemp -d /tmp/glimpt-saver-XXXXXX)

@@ -96,7 +96,7 @@ class TempDir {
 // tests/fixtures/main_menu.txt holds them (the end-to-end scripts read the
 // same file).
 inline std::vector<std::string> MainMenuRows() {
-  const std::filesystem::path file = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "main_menu.txt";
+  const std::filesystem::path file = std::filesystem::path(GLIMPT_TEST_FIXTURES) / "main_menu.txt";
   std::ifstream in(file);
   if (!in) throw std::runtime_error("cannot read " + file.string());
   std::vector<std::string> rows;

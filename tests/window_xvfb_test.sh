@@ -12,7 +12,7 @@ export LC_ALL=C.UTF-8
 export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 for tool in Xvfb xdotool xwd xwininfo /usr/bin/convert /usr/bin/compare python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (install xvfb xdotool x11-apps x11-utils imagemagick)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (install xvfb xdotool x11-apps x11-utils imagemagick)"; exit 77; }
 done
 
 work=$(mktemp -d /tmp/glimpt-window-XXXXXX)

@@ -122,6 +122,7 @@ done
 # This test's programs only: other runs of it may share the machine and the user.
 glimpt_pids() { pgrep -u "$user_id" -f -- "glimpt10 .*--trace $home/trace\\." || true; }
 [ -n "$(glimpt_pids)" ] || fail "no glimpt10 runs while the saver is active"
+deactivated=$(date +%s)
 as_user env HOME="$home" xscreensaver-command -deactivate >/dev/null
 left=""
 for _ in $(seq 40); do
@@ -147,10 +148,10 @@ ended=$(grep -c -E 'child pid [0-9]+ \(glimpt10\) exited .*status 0' "$log" || t
 
 # --- The turns, from xscreensaver's log (when each program started, on which
 # screen) and the program's traces (which effects it ran, what it loaded) ---
-python3 - "$log" "$home" "$turn_seconds" >"$work/turns.txt" 2>&1 <<'EOF' || fail "the turns: $(cat "$work/turns.txt")"
+python3 - "$log" "$home" "$turn_seconds" "$deactivated" >"$work/turns.txt" 2>&1 <<'EOF' || fail "the turns: $(cat "$work/turns.txt")"
 import datetime, os, re, sys, time
 
-log, home, turn = sys.argv[1], sys.argv[2], int(sys.argv[3])
+log, home, turn, deactivated = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 starts = []  # (start time, screen, pid)
 today = datetime.date.today()
 for line in open(log, errors="replace"):
@@ -164,6 +165,9 @@ by_screen = {0: [], 1: []}
 for t, screen, pid in starts:
     path = os.path.join(home, "trace.%d" % pid)
     if not os.path.exists(path):
+        # Started as the saver was being stopped: ended before it began its trace.
+        if t >= deactivated - 2:
+            continue
         problems.append("no trace of pid %d" % pid)
         continue
     lines = open(path, errors="replace").read().splitlines()
