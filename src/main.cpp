@@ -55,6 +55,7 @@ struct CommandLine {
   std::string effect;
   bool fullscreen = false;
   int scale = 0;
+  std::string renderer = "auto";
   bool root = false;
   bool own_window = false;  // -window: the default, accepted as stock programs accept it
   bool fps = false;
@@ -245,6 +246,12 @@ int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
   return 0;
 }
 
+glimpt::RendererChoice RendererOf(const std::string& name) {
+  if (name == "software") return glimpt::RendererChoice::Software;
+  if (name == "gpu") return glimpt::RendererChoice::Gpu;
+  return glimpt::RendererChoice::Auto;
+}
+
 int Run(const CommandLine& cl) {
   const std::optional<glimpt::SaverTarget> saver = SaverTargetOf(cl);
   glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
@@ -269,7 +276,8 @@ int Run(const CommandLine& cl) {
     // Before SDL's handler, which hands X errors on to it.
     if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
     auto window = std::make_unique<glimpt::WindowHost>(
-        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps}, std::move(script));
+        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps, RendererOf(cl.renderer)},
+        std::move(script));
     player = &window->script_player();
     host = std::move(window);
   }
@@ -354,6 +362,10 @@ int main(int argc, char** argv) {
   auto* fullscreen = app.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen (Alt+Enter toggles)");
   std::string scale_text, delay_text, interval_text, color_speed_text;
   auto* scale = app.add_option("--scale", scale_text, "Window size in multiples of 640 x 480 (1 to 8)")->type_name("N");
+  app.add_option("--renderer", cl.renderer,
+                 "How the window scales the picture: auto (the GPU where there is one), software or gpu")
+      ->type_name("auto|software|gpu")
+      ->check(CLI::IsMember({"auto", "software", "gpu"}));
   app.add_option("--settings-dir", cl.settings_dir, "Read and write SAVEDELA.Y in DIR, not in the current directory")
       ->type_name("DIR");
   auto* delay_option =

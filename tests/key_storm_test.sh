@@ -12,9 +12,15 @@ binary=$(realpath "$1")
 source_dir=$2
 export SDL_VIDEODRIVER=dummy
 
+# AddressSanitizer holds freed memory in quarantine, so resident memory grows
+# under it without a leak; its own leak check at exit stands in for the
+# flatness check there.
+flat=--flat
+if ldd "$binary" 2>/dev/null | grep -q libasan; then flat=; fi
+
 status=0
 for seed in 1 2 3 4; do
-  python3 "$source_dir/tests/key_storm.py" run "$binary" --seed "$seed" --minutes 30 --max-rss-mib 192 --flat ||
+  python3 "$source_dir/tests/key_storm.py" run "$binary" --seed "$seed" --minutes 30 --max-rss-mib 192 $flat ||
     status=1
 done
 exit $status

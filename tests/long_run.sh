@@ -21,6 +21,10 @@ effects=("$@")
 [ ${#effects[@]} -gt 0 ] || effects=(F1 F2 F3 F4 F5 F6 F7 F8 F9 F10)
 jobs=${JOBS:-1}
 export SDL_VIDEODRIVER=dummy
+# AddressSanitizer's quarantine grows resident memory without a leak; its own
+# leak check at exit stands in for the flatness check there.
+flat=--flat
+if ldd "$binary" 2>/dev/null | grep -q libasan; then flat=; fi
 
 seconds=$(python3 -c "print(round($hours * 3600))")
 clock=$(python3 -c "h = (24 - ($seconds / 2) / 3600) % 24; t = int(h * 3600); print('%02d:%02d:%02d' % (t // 3600, t // 60 % 60, t % 60))")
@@ -33,7 +37,7 @@ run_one() {
   mkdir -p "$dir"
   printf '%s\r\n' "$settings" >"$dir/SAVEDELA.Y"
   local report code=0
-  report=$(python3 "$source_dir/tests/measured_run.py" --cwd "$dir" --max-rss-mib 192 --flat -- \
+  report=$(python3 "$source_dir/tests/measured_run.py" --cwd "$dir" --max-rss-mib 192 $flat -- \
     "$binary" --headless --effect "$effect" --clock "$clock" --keys "wait:${seconds}s text:end.txt" 2>>"$dir/memory.txt") ||
     code=$?
   [ "$code" -eq 0 ] || faults+=("exit code $code")

@@ -184,6 +184,25 @@ expect_prism_letterboxed "$parent_id" wide 1000 300
 stop_program wide
 close_parent
 
+# --- 2b. The GPU path into a window it did not create, where OpenGL is at hand ---
+make_parent 1000x300 glimpt-wide-gpu
+# Mesa's driver leaves a little memory behind and is unloaded before
+# LeakSanitizer could name it: no leak check for this run.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  start_program wide-gpu -window-id "$parent_id" --renderer gpu --effect F9
+sleep 1
+if kill -0 "$program_pid" 2>/dev/null; then
+  expect_prism_letterboxed "$parent_id" wide-gpu 1000 300
+  stop_program wide-gpu
+elif grep -q "cannot draw the window with OpenGL" "$work/wide-gpu.stderr"; then
+  echo "no OpenGL here: $(head -c 200 "$work/wide-gpu.stderr")"
+  program_pid=""
+else
+  fail "wide-gpu: $(head -c 300 "$work/wide-gpu.stderr")"
+  program_pid=""
+fi
+close_parent
+
 # --- 3. --root alone: the root window (1280 x 1024), effects in turn 3 s each ---
 # (At noon, by the clock, F1's turn begins.)
 start_program root --root --cycle 0.05 --clock 12:00:00 --trace "$work/root-trace.txt"

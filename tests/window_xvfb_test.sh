@@ -111,6 +111,19 @@ expect_screen() {
 
 expect_screen menu "$headless/menu.png" || true
 
+# The picture is the sharp, area-weighted scaling of the screen: every pixel
+# within one level of the exact area average (nearest neighbour is off by 2.5
+# on average, by 53 at the 99th percentile, at this size).
+if [ -f "$work/menu.png" ]; then
+  /usr/bin/convert "$work/menu.png" -crop "${picture_width}x${picture_height}+${picture_x}+${picture_y}" +repage \
+    -depth 8 "rgb:$work/menu-window.rgb"
+  /usr/bin/convert "$headless/menu.png" -depth 8 "rgb:$work/menu-screen.rgb"
+  read -r mean p99 _ < <(python3 "$source_dir/tests/lib/picture_compare.py" window "$work/menu-window.rgb" \
+    "$picture_width" "$picture_height" "$work/menu-screen.rgb" 720 400)
+  python3 -c "import sys; sys.exit(0 if $mean <= 0.1 and $p99 <= 1 else 1)" ||
+    fail "the menu in the window is not the area-weighted scaling of the screen (luma difference mean $mean, p99 $p99)"
+fi
+
 # The comparison tells the screens apart.
 if [ -f "$work/menu.png" ]; then
   d=$(difference menu "$headless/settings.png")

@@ -70,7 +70,22 @@ void Display::EnterMode(DisplayMode mode, int text_columns) {
   turtle_angle_.reset();
   HomeGraphicsCursor();
   ClearCells();
+  AllChanged();
   Touch();
+}
+
+void Display::PixelsChanged(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  if (drawing_page_ != shown_page_) return;
+  const Page& page = pages_[shown_page_];
+  const auto clamp = [](int64_t v, int limit) { return static_cast<int>(std::clamp<int64_t>(v, -1, limit)); };
+  const int left = clamp(std::min(x0, x1), page.width), right = clamp(std::max(x0, x1), page.width);
+  const int top = clamp(std::min(y0, y1), page.height), bottom = clamp(std::max(y0, y1), page.height);
+  changes_.area = UnionOf(changes_.area, ClipTo({left, top, right - left + 1, bottom - top + 1}, page.width, page.height));
+}
+
+void Display::CellsChanged(int row0, int col0, int row1, int col1) {
+  if (IsGraphics(mode_)) return;  // graphics modes show their cells' pixels only
+  changes_.area = UnionOf(changes_.area, ClipTo({col0, row0, col1 - col0 + 1, row1 - row0 + 1}, text_columns_, text_rows_));
 }
 
 void Display::HomeGraphicsCursor() { last_point_ = {info().width / 2, info().height / 2}; }
@@ -104,6 +119,7 @@ void Display::SetTextSize(int columns, int rows) {
   if (columns == text_columns_) return;
   text_columns_ = columns;
   ClearCells();
+  AllChanged();
   Touch();
 }
 
@@ -116,6 +132,7 @@ void Display::SetPages(DisplayMode mode, int drawing_page, int shown_page) {
   drawing_page_ = drawing_page;
   if (shown_page_ != shown_page) {
     shown_page_ = shown_page;
+    AllChanged();
     Touch();
   }
 }
@@ -126,6 +143,9 @@ void Display::ClearScreen() {
     drawing_colour_ = static_cast<uint8_t>(foreground_);
     turtle_angle_.reset();
     HomeGraphicsCursor();
+    if (drawing_page_ == shown_page_) AllChanged();
+  } else {
+    AllChanged();
   }
   ClearCells();
   Touch();
@@ -150,6 +170,7 @@ void Display::SetColor(int foreground, std::optional<int> background) {
     if (IsGraphics(mode_)) {
       ega_palette_[0] = static_cast<uint8_t>(*background);
       colours_[0] = DacOfEgaColour(*background);
+      AllChanged();
       Touch();
     }
   }
@@ -157,7 +178,9 @@ void Display::SetColor(int foreground, std::optional<int> background) {
 
 void Display::ResetPalette() {
   ega_palette_ = DefaultEgaPalette();
-  colours_ = DefaultColours(mode_);
+  const ColourTable defaults = DefaultColours(mode_);
+  if (defaults != colours_) AllChanged();
+  colours_ = defaults;
   Touch();
 }
 
@@ -171,6 +194,7 @@ void Display::SetPaletteAll(std::span<const int32_t> values) {
     if (v == -1) continue;
     if (mi.vga ? !IsVgaPaletteValue(v) : (v < 0 || v > 63)) Refuse();
   }
+  const ColourTable before = colours_;
   for (size_t i = 0; i < count; ++i) {
     const int32_t v = values[i];
     if (v == -1) continue;
@@ -181,6 +205,7 @@ void Display::SetPaletteAll(std::span<const int32_t> values) {
       colours_[i] = DacOfEgaColour(v);
     }
   }
+  if (before != colours_) AllChanged();
   Touch();
 }
 
@@ -201,6 +226,7 @@ int64_t Display::PlotPoint(PixelPoint p, int attr) {
   drawing_colour_ = MapAttribute(attr);
   last_point_ = p;
   Touch();
+  PixelsChanged(p.x, p.y, p.x, p.y);
   return PlotPixel(draw_page(), p.x, p.y, drawing_colour_);
 }
 
@@ -209,6 +235,7 @@ int64_t Display::DrawLine(PixelPoint a, PixelPoint b, int attr) {
   drawing_colour_ = MapAttribute(attr);
   last_point_ = b;
   Touch();
+  PixelsChanged(a.x, a.y, b.x, b.y);
   return DrawLinePixels(draw_page(), a.x, a.y, b.x, b.y, drawing_colour_);
 }
 
@@ -228,6 +255,9 @@ int64_t Display::DrawCircle(PixelPoint centre, double radius, int attr, std::opt
   drawing_colour_ = MapAttribute(attr);
   last_point_ = centre;
   Touch();
+  // The outline keeps within its radii; two pixels spare for the rounding.
+  const auto reach_x = static_cast<int64_t>(std::ceil(rx)) + 2, reach_y = static_cast<int64_t>(std::ceil(ry)) + 2;
+  PixelsChanged(centre.x - reach_x, centre.y - reach_y, centre.x + reach_x, centre.y + reach_y);
   if (start || end) {
     return DrawEllipseArcPixels(draw_page(), centre.x, centre.y, rx, ry, drawing_colour_, start.value_or(0.0),
                                 end.value_or(2 * std::numbers::pi));
@@ -242,7 +272,9 @@ int64_t Display::FloodFill(PixelPoint p, int fill, int border) {
   drawing_colour_ = fill_attr;
   last_point_ = p;
   Touch();
-  return FloodFillPixels(draw_page(), p.x, p.y, fill_attr, border_attr, fill_scratch_);
+  const int64_t painted = FloodFillPixels(draw_page(), p.x, p.y, fill_attr, border_attr, fill_scratch_);
+  if (painted > 0) PixelsChanged(fill_scratch_.left, fill_scratch_.top, fill_scratch_.right, fill_scratch_.bottom);
+  return painted;
 }
 
 // --- Turtle ---
@@ -324,7 +356,10 @@ int64_t Display::TurtleMove(int64_t dx, int64_t dy, bool draw, bool keep_pen) {
   const int64_t x2 = (pen_x_ + fdx) >> 8;
   const int64_t y2 = (pen_y_ + fdy) >> 8;
   int64_t pixels = 0;
-  if (draw) pixels = DrawLinePixels(draw_page(), x1, y1, x2, y2, drawing_colour_);
+  if (draw) {
+    pixels = DrawLinePixels(draw_page(), x1, y1, x2, y2, drawing_colour_);
+    PixelsChanged(x1, y1, x2, y2);
+  }
   if (!keep_pen) {
     pen_x_ += fdx;
     pen_y_ += fdy;
@@ -385,6 +420,7 @@ void Display::Locate(int row, int column) {
   if (row < 1 || row > text_rows_ || column < 1 || column > text_columns_) Refuse();
   cursor_row_ = row;
   cursor_column_ = column;
+  if (text_cursor_visible_) CursorCellChanged();
 }
 
 void Display::SetTextWindow(int top, int bottom) {
@@ -411,7 +447,16 @@ void Display::PrintText(std::string_view cp437, bool end_of_line) {
 void Display::SetTextCursorVisible(bool visible) {
   if (visible == text_cursor_visible_) return;
   text_cursor_visible_ = visible;
+  CursorCellChanged();
   if (!IsGraphics(mode_)) Touch();
+}
+
+void Display::CursorCellChanged() {
+  // The cell the cursor was drawn in and the one it is in now.
+  CellsChanged(cursor_cell_row_, cursor_cell_column_, cursor_cell_row_, cursor_cell_column_);
+  cursor_cell_row_ = cursor_row_ - 1;
+  cursor_cell_column_ = cursor_column_ - 1;
+  CellsChanged(cursor_cell_row_, cursor_cell_column_, cursor_cell_row_, cursor_cell_column_);
 }
 
 void Display::Backspace() {
@@ -449,6 +494,7 @@ void Display::ScrollUp() {
   std::move(first + static_cast<ptrdiff_t>(columns), last, first);
   std::fill(last - static_cast<ptrdiff_t>(columns), last,
             TextCell{' ', static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)});
+  CellsChanged(top - 1, 0, bottom - 1, text_columns_ - 1);
   if (IsGraphics(mode_)) {
     Page& page = draw_page();
     const int band = info().cell_height;
@@ -459,6 +505,7 @@ void Display::ScrollUp() {
       std::memmove(page.Row(y_top), page.Row(y_top + band), row_bytes * (y_bottom - y_top - band));
     }
     std::memset(page.Row(y_bottom - band), 0, row_bytes * band);
+    PixelsChanged(0, y_top, page.width - 1, y_bottom - 1);
   }
 }
 
@@ -467,7 +514,10 @@ bool Display::PutCharacter(uint8_t code) {
   const TextCell written{code, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
   const bool cell_changed = !(cell == written);
   cell = written;
-  if (!IsGraphics(mode_)) return cell_changed;
+  if (!IsGraphics(mode_)) {
+    if (cell_changed) CellsChanged(cursor_row_ - 1, cursor_column_ - 1, cursor_row_ - 1, cursor_column_ - 1);
+    return cell_changed;
+  }
   bool changed = false;
   // Graphics text is an opaque cell: the glyph in the foreground, the rest 0.
   const ModeInfo& mi = info();
@@ -485,6 +535,7 @@ bool Display::PutCharacter(uint8_t code) {
       out[col] = value;
     }
   }
+  if (changed) PixelsChanged(left, top, left + 7, top + mi.cell_height - 1);
   return changed;
 }
 

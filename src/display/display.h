@@ -15,6 +15,7 @@
 #include "display/modes.h"
 #include "display/page.h"
 #include "display/palette.h"
+#include "display/pixel_rect.h"
 #include "display/raster.h"
 
 namespace glimpt {
@@ -48,6 +49,14 @@ struct TextCell {
   uint8_t foreground = 7;  // 0 to 31 (16 and up blink)
   uint8_t background = 0;  // 0 to 15
   bool operator==(const TextCell&) const = default;
+};
+
+// What changed on the shown picture: a rectangle of the shown page's pixels
+// (in text mode, of its cells: column and row from 0), or all of it.
+struct PictureChange {
+  PixelRect area;
+  bool whole = false;
+  bool empty() const { return !whole && area.empty(); }
 };
 
 // Real to nearest integer, halves to the even neighbour; NaN and values beyond
@@ -131,6 +140,12 @@ class Display {
   // Counts every change to what the screen shows, so a host can skip
   // presenting a picture that has not changed.
   uint64_t generation() const { return generation_; }
+  // What changed on the shown picture since ForgetChanges(): the drawing
+  // services add the box they touched on the shown page; mode changes, page
+  // flips, clears and colour changes mark all of it.
+  const PictureChange& changes() const { return changes_; }
+  // Called once a host has taken the changes (at each frame boundary).
+  void ForgetChanges() { changes_ = {}; }
 
  private:
   void EnterMode(DisplayMode mode, int text_columns);
@@ -143,7 +158,17 @@ class Display {
   bool PutCharacter(uint8_t code);
   int64_t TurtleMove(int64_t dx, int64_t dy, bool draw, bool keep_pen);
   Page& draw_page() { return pages_[drawing_page_]; }
-  void Touch() { ++generation_; }
+  void Touch() {
+    ++generation_;
+    if (text_cursor_visible_) CursorCellChanged();
+  }
+  // The text cursor's cell, where it was drawn and where it is, changed.
+  void CursorCellChanged();
+  // The drawing page's pixels x0..x1, y0..y1 (inclusive, any values) changed.
+  void PixelsChanged(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+  // Text cells rows row0..row1, columns col0..col1 (from 0, inclusive) changed.
+  void CellsChanged(int row0, int col0, int row1, int col1);
+  void AllChanged() { changes_.whole = true; }
 
   DisplayMode mode_ = DisplayMode::Text80x25;
   int text_columns_ = 80;
@@ -153,6 +178,7 @@ class Display {
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   bool text_cursor_visible_ = false;
+  int cursor_cell_row_ = 0, cursor_cell_column_ = 0;  // where the cursor was last drawn (from 0)
   int foreground_ = 7;
   int background_ = 0;
   uint8_t drawing_colour_ = 7;
@@ -168,6 +194,7 @@ class Display {
   std::vector<TextCell> cells_;
   FillScratch fill_scratch_;
   uint64_t generation_ = 0;
+  PictureChange changes_;
 };
 
 }  // namespace glimpt

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 
 #include "display/font.h"
 
@@ -48,6 +49,114 @@ void RenderTextCursor(const Display& display, const std::array<uint32_t, 256>& t
                     column0 * width;
     for (int x = 0; x < width; ++x) out[x] = colour;
   }
+}
+
+// The pixels of the frame one text cell takes.
+PixelRect CellPixels(const Display& display, int row0, int column0) {
+  const int width = kTextFrameWidth / display.text_columns();
+  return {column0 * width, row0 * kTextCellHeight, width, kTextCellHeight};
+}
+
+// Marks of changed tiles over a frame, turned into few rectangles: runs of
+// tiles along each tile row, stacked where the rows below repeat them.
+class TileMarks {
+ public:
+  TileMarks(int frame_width, int frame_height, int tile_width, int tile_height)
+      : frame_width_(frame_width), frame_height_(frame_height), tile_width_(tile_width), tile_height_(tile_height),
+        columns_((frame_width + tile_width - 1) / tile_width), rows_((frame_height + tile_height - 1) / tile_height),
+        marks_(static_cast<size_t>(columns_) * rows_, 0) {}
+  uint8_t* Row(int tile_row) { return marks_.data() + static_cast<size_t>(tile_row) * columns_; }
+  void Mark(int tile_row, int tile_column) { Row(tile_row)[tile_column] = 1; }
+
+  FrameChanges Rects() {
+    FrameChanges changes;
+    // Rectangles still open at the tile row above, by their first column.
+    std::vector<size_t> open;
+    std::vector<size_t> next;
+    for (int row = 0; row < rows_; ++row) {
+      next.clear();
+      const uint8_t* m = Row(row);
+      for (int c = 0; c < columns_;) {
+        if (!m[c]) {
+          ++c;
+          continue;
+        }
+        int end = c;
+        while (end < columns_ && m[end]) ++end;
+        const PixelRect run = ClipTo({c * tile_width_, row * tile_height_, (end - c) * tile_width_, tile_height_},
+                                     frame_width_, frame_height_);
+        bool extended = false;
+        for (size_t i : open) {
+          PixelRect& r = changes.rects[i];
+          if (r.x == run.x && r.w == run.w && r.y + r.h == run.y) {
+            r.h += run.h;
+            next.push_back(i);
+            extended = true;
+            break;
+          }
+        }
+        if (!extended) {
+          next.push_back(changes.rects.size());
+          changes.rects.push_back(run);
+        }
+        changes.bounds = UnionOf(changes.bounds, run);
+        c = end;
+      }
+      open.swap(next);
+    }
+    return changes;
+  }
+
+ private:
+  int frame_width_, frame_height_, tile_width_, tile_height_, columns_, rows_;
+  std::vector<uint8_t> marks_;
+};
+
+// Maps rows of the shown page inside area, writing only pixels that differ,
+// and marks the tiles of those.
+FrameChanges RenderGraphicsArea(const Display& display, Frame& frame, PixelRect area) {
+  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const Page& page = display.shown_page();
+  TileMarks marks(frame.width, frame.height, kChangeTile, kChangeTile);
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const uint8_t* in = page.Row(y);
+    uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+    uint8_t* tiles = marks.Row(y / kChangeTile);
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      const uint32_t v = table[in[x]];
+      if (v == out[x]) continue;
+      out[x] = v;
+      tiles[x / kChangeTile] = 1;
+    }
+  }
+  return marks.Rects();
+}
+
+FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area) {
+  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const int columns = display.text_columns();
+  const int repeat = kTextFrameWidth / (columns * kTextCellWidth);
+  const int cell_width = kTextCellWidth * repeat;
+  std::vector<uint32_t> before(static_cast<size_t>(cell_width) * kTextCellHeight);
+  TileMarks marks(frame.width, frame.height, cell_width, kTextCellHeight);
+  for (int row = area.y / kTextCellHeight; row <= (area.y + area.h - 1) / kTextCellHeight; ++row) {
+    for (int column = area.x / cell_width; column <= (area.x + area.w - 1) / cell_width; ++column) {
+      const PixelRect cell = CellPixels(display, row, column);
+      const auto pixel_row = [&](int r) { return frame.pixels.data() + static_cast<size_t>(cell.y + r) * frame.width + cell.x; };
+      for (int r = 0; r < kTextCellHeight; ++r) std::copy_n(pixel_row(r), cell_width, before.data() + r * cell_width);
+      RenderCell(display.Cell(row, column), table, cell.x, cell.y, repeat, frame);
+      if (display.text_cursor_visible() && row == display.cursor_row() - 1 && column == display.cursor_column() - 1) {
+        RenderTextCursor(display, table, repeat, frame);
+      }
+      for (int r = 0; r < kTextCellHeight; ++r) {
+        if (!std::equal(before.data() + r * cell_width, before.data() + (r + 1) * cell_width, pixel_row(r))) {
+          marks.Mark(row, column);
+          break;
+        }
+      }
+    }
+  }
+  return marks.Rects();
 }
 
 void RenderText(const Display& display, Frame& frame) {
@@ -112,6 +221,30 @@ void RenderFrame(const Display& display, Frame& frame) {
   } else {
     RenderText(display, frame);
   }
+}
+
+PixelRect FrameAreaOf(const Display& display, const PictureChange& change) {
+  int width = 0, height = 0;
+  FrameSize(display, width, height);
+  if (change.whole) return {0, 0, width, height};
+  if (change.area.empty()) return {};
+  if (IsGraphics(display.mode())) return ClipTo(change.area, width, height);
+  const PixelRect first = CellPixels(display, change.area.y, change.area.x);
+  const PixelRect last = CellPixels(display, change.area.y + change.area.h - 1, change.area.x + change.area.w - 1);
+  return ClipTo(UnionOf(first, last), width, height);
+}
+
+FrameChanges RenderFrameArea(const Display& display, Frame& frame, PixelRect area) {
+  int width = 0, height = 0;
+  FrameSize(display, width, height);
+  if (frame.width != width || frame.height != height) {
+    RenderFrame(display, frame);
+    const PixelRect all{0, 0, width, height};
+    return {{all}, all};
+  }
+  area = ClipTo(area, width, height);
+  if (area.empty()) return {};
+  return IsGraphics(display.mode()) ? RenderGraphicsArea(display, frame, area) : RenderTextArea(display, frame, area);
 }
 
 void ScaleFrame(const Frame& frame, uint32_t* out, int width, int height, int pitch_pixels) {

@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "display/palette.h"
+#include "display/pixel_rect.h"
 
 namespace glimpt {
 
@@ -34,6 +35,22 @@ std::array<uint32_t, 256> XrgbColours(const ColourTable& colours);
 void FrameSize(const Display& display, int& width, int& height);
 // Draws the shown picture into frame, resizing it when the mode's size differs.
 void RenderFrame(const Display& display, Frame& frame);
+// The pixels of the frame that a change of the display covers (all of the
+// frame for a whole change), for the display's current mode.
+PixelRect FrameAreaOf(const Display& display, const PictureChange& change);
+// The pixels a partial render changed: rectangles of whole tiles (in text
+// mode, of cells), in no overlap, and the box around them all.
+struct FrameChanges {
+  std::vector<PixelRect> rects;
+  PixelRect bounds;
+  bool empty() const { return rects.empty(); }
+};
+// The side of the square tiles that FrameChanges uses in graphics modes.
+inline constexpr int kChangeTile = 4;
+// Draws the part `area` of the shown picture into frame (all of it when the
+// frame's size is not the mode's) and returns where it changed pixels: empty
+// when the picture there was already so, all of it for a new size.
+FrameChanges RenderFrameArea(const Display& display, Frame& frame, PixelRect area);
 // Scales frame to width x height pixels by nearest neighbour (each output
 // pixel takes the source pixel under its centre) into out, whose rows are
 // pitch_pixels apart.

@@ -582,14 +582,24 @@ struct StampedWalls {
 // pushes at most three items, so the work list stays within three items per
 // pixel of the page.
 template <typename Walls>
-int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch::Span>& work) {
+int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
+  std::vector<FillScratch::Span>& work = scratch.work;
   work.clear();
+  const auto painted_box = [&](int x1, int x2, int row1, int row2) {
+    scratch.left = std::min(scratch.left, x1);
+    scratch.right = std::max(scratch.right, x2);
+    scratch.top = std::min(scratch.top, std::min(row1, row2));
+    scratch.bottom = std::max(scratch.bottom, std::max(row1, row2));
+  };
   const auto push = [&](int x1, int x2, int row, int dy) {
     if (row + dy >= 0 && row + dy < page.height) work.push_back({x1, x2, row, dy});
   };
   const int seed_first = walls.LastWallBefore(y, x) + 1;
   const int seed_last = walls.PaintSpan(y, seed_first, x);
   int64_t painted = seed_last - seed_first + 1;
+  scratch.left = seed_first;
+  scratch.right = seed_last;
+  scratch.top = scratch.bottom = y;
   push(seed_first, seed_last, y, 1);
   push(seed_first, seed_last, y, -1);
 
@@ -603,6 +613,7 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
       const int rows = walls.PaintOpenRows(row, span.dy);
       if (rows > 0) {
         painted += static_cast<int64_t>(rows) * page.width;
+        painted_box(0, page.width - 1, row, row + (rows - 1) * span.dy);
         push(0, page.width - 1, row + (rows - 1) * span.dy, span.dy);
         continue;
       }
@@ -613,6 +624,7 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
       const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
       const int last = walls.PaintSpan(row, first, x_open);
       painted += last - first + 1;
+      painted_box(first, last, row, row);
       push(first, last, row, span.dy);
       // Parts beyond the parent span also border unexplored pixels behind.
       if (first < span.x1) push(first, span.x1 - 1, row, -span.dy);
@@ -672,13 +684,15 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
 }
 
 int64_t FloodFillPixels(Page& page, int64_t x, int64_t y, uint8_t fill, uint8_t border, FillScratch& scratch) {
+  scratch.left = scratch.top = 0;
+  scratch.right = scratch.bottom = -1;
   if (!page.Contains(x, y)) return 0;
   const int sx = static_cast<int>(x);
   const int sy = static_cast<int>(y);
   if (page.At(sx, sy) == border) return 0;
   if (fill == border) {
     BorderWalls walls{page, border};
-    return SpanFill(page, sx, sy, walls, scratch.work);
+    return SpanFill(page, sx, sy, walls, scratch);
   }
   const size_t size = static_cast<size_t>(page.width) * page.height;
   if (scratch.visited_stamp.size() != size) {
@@ -690,7 +704,7 @@ int64_t FloodFillPixels(Page& page, int64_t x, int64_t y, uint8_t fill, uint8_t 
     scratch.stamp = 1;
   }
   StampedWalls walls{page, fill, border, scratch.visited_stamp.data(), scratch.stamp};
-  return SpanFill(page, sx, sy, walls, scratch.work);
+  return SpanFill(page, sx, sy, walls, scratch);
 }
 
 }  // namespace glimpt

@@ -38,6 +38,8 @@ struct FillScratch {
     int x1, x2, y, dy;
   };
   std::vector<Span> work;
+  // The box the last fill painted (inclusive; left > right when it painted nothing).
+  int left = 0, top = 0, right = -1, bottom = -1;
 };
 
 // Fills from (x, y) the 4-connected region of pixels that are not of the

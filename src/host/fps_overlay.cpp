@@ -17,6 +17,16 @@ constexpr uint32_t kPaper = 0x00000000;
 
 bool FpsOverlay::Due(Clock::time_point now) const { return started_ && now - since_ >= kUpdateInterval; }
 
+// The 8 x 16 font, larger on large screens, on a black box with a margin.
+PixelRect FpsOverlay::Box(int height) const {
+  const Font& font = Font8x16();
+  const int scale = std::max(1, height / 540);
+  const int margin = 4 * scale;
+  const int box_width = static_cast<int>(text_.size()) * font.width * scale + 2 * margin;
+  const int box_height = font.height * scale + 2 * margin;
+  return {0, height - box_height, box_width, box_height};
+}
+
 void FpsOverlay::DrawOnto(uint32_t* pixels, int width, int height, int stride_pixels, Clock::time_point now) {
   if (!started_) {
     started_ = true;
@@ -31,12 +41,11 @@ void FpsOverlay::DrawOnto(uint32_t* pixels, int width, int height, int stride_pi
     since_ = now;
     frames_ = 1;
   }
-  // The 8 x 16 font, larger on large screens, on a black box with a margin.
   const Font& font = Font8x16();
   const int scale = std::max(1, height / 540);
   const int margin = 4 * scale;
-  const int box_width = static_cast<int>(text_.size()) * font.width * scale + 2 * margin;
-  const int box_height = font.height * scale + 2 * margin;
+  const PixelRect box = Box(height);
+  const int box_width = box.w, box_height = box.h;
   const int left = 0;
   const int top = height - box_height;
   for (int y = std::max(0, top); y < height; ++y) {

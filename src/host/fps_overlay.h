@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "display/pixel_rect.h"
+
 namespace glimpt {
 
 class FpsOverlay {
@@ -19,6 +21,9 @@ class FpsOverlay {
   // Counts a frame drawn at `now` and draws the rate over the picture of
   // width x height pixels (0x00RRGGBB, stride_pixels apart a row).
   void DrawOnto(uint32_t* pixels, int width, int height, int stride_pixels, Clock::time_point now);
+  // The box DrawOnto covers in a picture `height` pixels high (at its
+  // bottom-left corner; it may reach beyond a very small picture).
+  PixelRect Box(int height) const;
   // The text drawn: "FPS: 70.0" (the rate of the last second), "FPS: -" before the first.
   const std::string& text() const { return text_; }
 

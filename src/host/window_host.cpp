@@ -102,27 +102,13 @@ std::filesystem::path NextScreenshotName(int& counter) {
 
 }  // namespace
 
-PictureRect LetterboxRect(int output_width, int output_height) {
-  PictureRect r;
-  if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
-    r.height = output_height;
-    r.width = static_cast<int>(static_cast<int64_t>(output_height) * 4 / 3);
-  } else {
-    r.width = output_width;
-    r.height = static_cast<int>(static_cast<int64_t>(output_width) * 3 / 4);
-  }
-  r.x = (output_width - r.width) / 2;
-  r.y = (output_height - r.height) / 2;
-  return r;
-}
-
 struct WindowHost::Impl {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int texture_width = 0;
-  int texture_height = 0;
+  std::unique_ptr<PictureOutput> output;
+  // The picture as the window shows it, at its own size, and the part of
+  // it that changed since it was last shown.
   Frame frame;
+  PixelRect pending;
   uint64_t shown_generation = 0;
   bool video_started = false;
   bool needs_redraw = true;
@@ -144,17 +130,17 @@ struct WindowHost::Impl {
   ~Impl() {
     // The pointer comes back: a root window keeps the cursor it was given.
     if (saver && window) SDL_ShowCursor(SDL_ENABLE);
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    output.reset();
     if (window) SDL_DestroyWindow(window);
     if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   void Open(const WindowOptions& options);
-  void OpenWindow(const WindowOptions& options);
-  void OpenSaverWindow(const SaverTarget& target);
-  void Draw(const Display& d);
+  void OpenWindow(const WindowOptions& options, bool gpu);
+  void OpenSaverWindow(const SaverTarget& target, bool gpu);
+  void OpenOutput(RendererChoice choice, bool gpu);
+  void PresentPicture(const Display& d);
   void HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses);
   void HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses);
   void HandleText(const char* utf8, std::vector<KeyPress>& presses);
@@ -165,11 +151,9 @@ struct WindowHost::Impl {
 void WindowHost::Impl::Open(const WindowOptions& options) {
   paced = options.paced;
   if (options.show_fps) fps.emplace();
-  // Through the software renderer straight to the window's surface, not
-  // through a (possibly CPU-emulated) OpenGL context.
+  // The CPU path draws straight into the window's surface, not through a
+  // (possibly CPU-emulated) OpenGL context.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // A saver's window id is an X window's, whatever driver the environment asks for.
   if (options.saver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailToOpen(std::string("SDL: ") + SDL_GetError());
@@ -182,13 +166,19 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     FailToOpen("no display found");
   }
-  if (options.saver) {
-    OpenSaverWindow(*options.saver);
-  } else {
-    OpenWindow(options);
+  // OpenGL that draws with the CPU costs far more than the CPU path. The
+  // frame-rate overlay is drawn by the CPU path only.
+  bool gpu = options.renderer == RendererChoice::Gpu && !options.show_fps;
+  if (options.renderer == RendererChoice::Auto && !options.show_fps && SessionMayHaveGpu()) {
+    const std::string gl_renderer = ProbeGlRenderer();
+    gpu = !gl_renderer.empty() && !IsSoftwareRasteriser(gl_renderer);
   }
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) FailToOpen(std::string("SDL: ") + SDL_GetError());
+  if (options.saver) {
+    OpenSaverWindow(*options.saver, gpu);
+  } else {
+    OpenWindow(options, gpu);
+  }
+  OpenOutput(options.renderer, gpu);
   if (saver) {
     SDL_ShowCursor(SDL_DISABLE);
     // SDL keeps the desktop's screen saver off while it runs; in saver mode we are part of it.
@@ -198,7 +188,18 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
   }
 }
 
-void WindowHost::Impl::OpenWindow(const WindowOptions& options) {
+void WindowHost::Impl::OpenOutput(RendererChoice choice, bool gpu) {
+  if (gpu) {
+    std::string why;
+    output = MakeGpuOutput(window, why);
+    if (!output && choice == RendererChoice::Gpu) {
+      throw HostError("--renderer gpu: cannot draw the window with OpenGL (SDL: " + why + ")");
+    }
+  }
+  if (!output) output = MakeSurfaceOutput(window);
+}
+
+void WindowHost::Impl::OpenWindow(const WindowOptions& options, bool gpu) {
   int scale = options.scale;
   if (scale <= 0) {
     SDL_Rect usable{};
@@ -207,6 +208,7 @@ void WindowHost::Impl::OpenWindow(const WindowOptions& options) {
     scale = fits ? 2 : 1;
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (gpu) flags |= SDL_WINDOW_OPENGL;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window = SDL_CreateWindow("Glimpt 10", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kBaseWidth,
                             scale * kBaseHeight, flags);
@@ -217,8 +219,9 @@ void WindowHost::Impl::OpenWindow(const WindowOptions& options) {
 // The picture fills the window at 4:3, letterboxed, whatever its shape. SDL
 // takes no events from a window it did not create, so its size stays the one
 // it had at the start, as screen savers' windows do.
-void WindowHost::Impl::OpenSaverWindow(const SaverTarget& target) {
+void WindowHost::Impl::OpenSaverWindow(const SaverTarget& target, bool gpu) {
   saver = true;
+  if (gpu) SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
   const uint64_t id = SaverWindowId(target);
   window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
   if (!window) {
@@ -228,35 +231,12 @@ void WindowHost::Impl::OpenSaverWindow(const SaverTarget& target) {
   }
 }
 
-void WindowHost::Impl::Draw(const Display& d) {
-  RenderFrame(d, frame);
-  int output_width = 0, output_height = 0;
-  SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
-  const PictureRect r = LetterboxRect(output_width, output_height);
-  if (r.width <= 0 || r.height <= 0) return;
-  // The texture has the size of the picture on screen and is scaled here,
-  // which costs far less than SDL's scaled copy of a small texture.
-  if (!texture || texture_width != r.width || texture_height != r.height) {
-    if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, r.width, r.height);
-    if (!texture) throw HostError(std::string("cannot draw the window (SDL: ") + SDL_GetError() + ")");
-    texture_width = r.width;
-    texture_height = r.height;
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  ScaleFrame(frame, static_cast<uint32_t*>(pixels), r.width, r.height, pitch / 4);
-  if (fps) fps->DrawOnto(static_cast<uint32_t*>(pixels), r.width, r.height, pitch / 4, Clock::now());
-  SDL_UnlockTexture(texture);
-  if (needs_redraw) {
-    // The bars around the picture need drawing only after the window changed.
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-  }
-  const SDL_Rect destination{r.x, r.y, r.width, r.height};
-  SDL_RenderCopy(renderer, texture, nullptr, &destination);
-  SDL_RenderPresent(renderer);
+// The one way a picture reaches the window: the changed part of the shown
+// page drawn into the frame, and only what really changed sent on.
+void WindowHost::Impl::PresentPicture(const Display& d) {
+  const FrameChanges changed = RenderFrameArea(d, frame, pending);
+  pending = {};
+  output->Show(frame, changed, needs_redraw, fps ? &*fps : nullptr);
   needs_redraw = false;
 }
 
@@ -346,6 +326,9 @@ WindowHost::~WindowHost() = default;
 
 void WindowHost::Present(const Display& display) {
   impl_->display = &display;
+  // The display reports each boundary's changes once; a picture not shown
+  // now keeps them for later.
+  impl_->pending = UnionOf(impl_->pending, FrameAreaOf(display, display.changes()));
   if (display.generation() == impl_->shown_generation && !impl_->needs_redraw &&
       !(impl_->fps && impl_->fps->Due(Clock::now()))) {
     return;
@@ -356,7 +339,7 @@ void WindowHost::Present(const Display& display) {
   if (!impl_->paced && now - impl_->last_present < kMinUnpacedPresentInterval) return;  // shown at a later frame
   impl_->last_present = now;
   impl_->shown_generation = display.generation();
-  impl_->Draw(display);
+  impl_->PresentPicture(display);
 }
 
 int64_t WindowHost::Pace(int64_t virtual_ns) {

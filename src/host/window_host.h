@@ -14,6 +14,7 @@
 #include "host/posix_file_store.h"
 #include "machine/host_link.h"
 #include "host/key_script.h"
+#include "host/picture_output.h"
 #include "host/saver_target.h"
 #include "host/script_player.h"
 
@@ -25,14 +26,9 @@ struct WindowOptions {
   bool paced = true;   // false (--speed max): run as fast as the host can
   std::optional<SaverTarget> saver{};  // saver mode: draw into this window (fullscreen and scale do not apply)
   bool show_fps = false;  // -fps: the frames per second in a corner of the picture
+  // Auto: the GPU where OpenGL draws with one, else the CPU.
+  RendererChoice renderer = RendererChoice::Auto;
 };
-
-// Where a picture of aspect 4:3 goes in an output of width x height: as large
-// as fits, centred.
-struct PictureRect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-PictureRect LetterboxRect(int output_width, int output_height);
 
 class WindowHost : public Host {
  public:

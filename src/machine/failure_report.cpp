@@ -23,6 +23,7 @@ void Machine::ShowFailureReport(const Failure& failure) {
   while (!keyboard_.HasKey() && !host_.QuitRequested()) Charge(costs_.poll_key);
   display_.PrintText("", true);
   host_.Present(display_);
+  display_.ForgetChanges();
 }
 
 }  // namespace glimpt

@@ -64,6 +64,7 @@ void Machine::FrameBoundary() {
   ++frame_index_;
   if (reading_line_) display_.SetTextCursorVisible(CursorBlinkOn(frame_index_));
   host_.Present(display_);
+  display_.ForgetChanges();
   const int64_t resumed = host_.Pace(now_ns_);
   VERIFY(resumed >= now_ns_);  // the host contract: Pace never goes back
   if (resumed > now_ns_) {

@@ -1,0 +1,18 @@
+// A rectangle of pixels (or of text cells), as the change tracking and the
+// scaler pass them around.
+#pragma once
+
+namespace glimpt {
+
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The smallest rectangle holding both (an empty one adds nothing).
+PixelRect UnionOf(PixelRect a, PixelRect b);
+// The part of r inside a width x height area.
+PixelRect ClipTo(PixelRect r, int width, int height);
+
+}  // namespace glimpt
