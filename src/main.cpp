@@ -26,6 +26,7 @@
 #include "host/host_error.h"
 #include "host/key_script.h"
 #include "host/keys_file.h"
+#include "host/recorder.h"
 #include "host/quit_signals.h"
 #include "host/saver_host.h"
 #include "host/saver_rotation.h"
@@ -50,6 +51,7 @@ struct CommandLine {
   std::string clock;
   std::string speed = "1";
   std::string trace;
+  std::string record;
   std::string effect;
   bool fullscreen = false;
   int scale = 0;
@@ -260,15 +262,27 @@ int Run(const CommandLine& cl) {
   std::unique_ptr<glimpt::TraceFile> trace;
   if (!cl.trace.empty()) trace = std::make_unique<glimpt::TraceFile>(cl.trace);
 
+  // Opened first, so that a path it cannot write to is refused before anything runs.
+  std::unique_ptr<glimpt::Recording> recording;
+  if (!cl.record.empty()) recording = std::make_unique<glimpt::Recording>(cl.record);
+
   std::unique_ptr<glimpt::Host> host;
+  glimpt::ScriptPlayer* player = nullptr;
   if (cl.headless) {
-    host = std::make_unique<glimpt::HeadlessHost>(std::move(script));
+    auto headless = std::make_unique<glimpt::HeadlessHost>(std::move(script));
+    player = &headless->script_player();
+    host = std::move(headless);
   } else {
     // Before SDL's handler, which hands X errors on to it.
     if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
-    host = std::make_unique<glimpt::WindowHost>(
-        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps, RendererOf(cl.renderer)}, std::move(script));
+    auto window = std::make_unique<glimpt::WindowHost>(
+        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps, RendererOf(cl.renderer)},
+        std::move(script));
+    player = &window->script_player();
+    host = std::move(window);
   }
+  player->set_recorder_factory(&glimpt::OpenRecording);
+  if (recording) player->RecordWholeRun(std::move(recording));
   std::unique_ptr<glimpt::SaverHost> saver_host;
   if (saver) {
     saver_host = std::make_unique<glimpt::SaverHost>(
@@ -297,6 +311,12 @@ int Run(const CommandLine& cl) {
       std::fprintf(stderr, "glimpt10: %s\n", e.what());
       code = 1;
     }
+  }
+  try {
+    player->EndRecordings();
+  } catch (const glimpt::HostError& e) {
+    std::fprintf(stderr, "glimpt10: %s\n", e.what());
+    if (code == 0) code = 1;
   }
   if (trace) {
     try {
@@ -334,6 +354,8 @@ int main(int argc, char** argv) {
   app.add_option("--speed", cl.speed, "Emulated speed as a factor of the calibrated one; max removes pacing")
       ->type_name("X|max");
   app.add_option("--trace", cl.trace, "Write a trace of every service call to FILE")->type_name("FILE");
+  app.add_option("--record", cl.record, "Record what the program shows as an animated WebP (FILE.webp) or GIF (FILE.gif)")
+      ->type_name("FILE");
   app.add_option("--effect", cl.effect, "Run one effect straight away, without the menu")->type_name("F1..F10");
   app.add_option("--cycle", cl.cycle, "Run F1 to F10 in turn, for ever, MINUTES each (0.01 to 1440; from --effect, if given)")
       ->type_name("MINUTES");
@@ -364,7 +386,8 @@ int main(int argc, char** argv) {
   app.footer(
       "Key script tokens: F1..F12 Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
       "PgUp PgDn Ins Del, a single character, Shift+/Ctrl+/Alt+ before a key, \"text\" typed\n"
-      "character by character, wait:2s wait:250ms wait:10f, shot:FILE.png, text:FILE.txt, quit.");
+      "character by character, wait:2s wait:250ms wait:10f, shot:FILE.png, text:FILE.txt,\n"
+      "record:FILE.webp (or .gif) ... record:stop, quit.");
   try {
     const std::vector<std::string> arguments = glimpt::WithDoubleDashSaverOptions(argc, argv);
     std::vector<const char*> pointers;
@@ -390,6 +413,9 @@ int main(int argc, char** argv) {
       cl.cycle_minutes = *minutes;
     }
     if (!cl.settings_dir.empty()) CheckSettingsDir(cl.settings_dir);
+    if (!cl.record.empty() && !glimpt::IsRecordingName(cl.record)) {
+      throw UsageError("--record: expected a name ending in .webp or .gif; got '" + cl.record + "'");
+    }
     return Run(cl);
   } catch (const glimpt::ProgramExit& e) {
     // A quit signal while the key script was still being read.

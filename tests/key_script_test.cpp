@@ -118,6 +118,16 @@ TEST(KeyScriptParse, QuotedStringsTypeEachCharacter) {
   EXPECT_EQ(ParseKeyScript("F1 \"42\" Enter").size(), 4u);
 }
 
+TEST(KeyScriptParse, RecordingsStartAndStop) {
+  const std::vector<ScriptStep> steps = ParseKeyScript("record:a.webp wait:1s record:stop record:dir/B.GIF");
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[0].kind, Kind::RecordStart);
+  EXPECT_EQ(steps[0].file, "a.webp");
+  EXPECT_EQ(steps[2].kind, Kind::RecordStop);
+  EXPECT_EQ(steps[3].kind, Kind::RecordStart);
+  EXPECT_EQ(steps[3].file, "dir/B.GIF");
+}
+
 TEST(KeyScriptParse, BlanksOfAnyKindSeparateTokens) {
   EXPECT_EQ(ParseKeyScript("  F1\tF2\nF3\r\n  ").size(), 3u);
   EXPECT_TRUE(ParseKeyScript("").empty());
@@ -149,6 +159,11 @@ TEST(KeyScriptParse, BadTokensNameTheTokenAndTheReason) {
       {"\"abc\"def", "a blank must follow"},
       {"\"caf\xC3\xA9\"", "printable ASCII"},
       {"Quit", "not a key"},
+      {"record:stop", "no recording runs"},
+      {"record:a.webp record:b.gif", "token 2 'record:b.gif': a recording already runs"},
+      {"record:a.png", "record:FILE.webp or record:FILE.gif"},
+      {"record:", "record:FILE.webp or record:FILE.gif"},
+      {"record:.webp", "record:FILE.webp or record:FILE.gif"},
   };
   for (const Case& c : cases) {
     try {

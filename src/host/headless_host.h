@@ -22,6 +22,7 @@ class HeadlessHost : public Host {
   // The program ends at a quit step or at the end of the script.
   bool QuitRequested() const override { return player_.quit() || player_.finished() || QuitSignalReceived(); }
   FileStore& Files() override { return files_; }
+  ScriptPlayer& script_player() { return player_; }
 
  private:
   ScriptPlayer player_;

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "host/frame_recorder.h"
+
 namespace glimpt {
 
 namespace {
@@ -206,6 +208,10 @@ class Parser {
       steps_.push_back(*step);
       return;
     }
+    if (word.starts_with("record:")) {
+      ParseRecord(word);
+      return;
+    }
     if (word.starts_with("shot:") || word.starts_with("text:")) {
       ScriptStep step;
       step.kind = word.starts_with("shot:") ? ScriptStep::Kind::Shot : ScriptStep::Kind::Text;
@@ -225,7 +231,27 @@ class Parser {
     steps_.push_back(step);
   }
 
+  void ParseRecord(std::string_view word) {
+    const std::string_view file = word.substr(7);
+    ScriptStep step;
+    if (file == "stop") {
+      if (!recording_) Fail(word, "no recording runs: record:FILE.webp or record:FILE.gif starts one");
+      step.kind = ScriptStep::Kind::RecordStop;
+      recording_ = false;
+    } else {
+      if (recording_) Fail(word, "a recording already runs: record:stop ends it");
+      if (!IsRecordingName(file)) {
+        Fail(word, "a recording is record:FILE.webp or record:FILE.gif, and record:stop ends it");
+      }
+      step.kind = ScriptStep::Kind::RecordStart;
+      step.file = std::string(file);
+      recording_ = true;
+    }
+    steps_.push_back(step);
+  }
+
   std::string_view script_;
+  bool recording_ = false;
   size_t pos_ = 0;
   int token_number_ = 0;
   std::vector<ScriptStep> steps_;

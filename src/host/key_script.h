@@ -9,6 +9,7 @@
 //                                                 \" and \\ inside)
 //   wait:2s  wait:250ms  wait:10f                (virtual time; f = frames)
 //   shot:FILE  text:FILE  quit
+//   record:FILE.webp  record:FILE.gif  record:stop   (a recording of a part of the run)
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,12 @@
 namespace glimpt {
 
 struct ScriptStep {
-  enum class Kind { Press, WaitTime, WaitFrames, Shot, Text, Quit };
+  enum class Kind { Press, WaitTime, WaitFrames, Shot, Text, Quit, RecordStart, RecordStop };
   Kind kind = Kind::Press;
   KeyPress press;          // Press
   int64_t wait_ns = 0;     // WaitTime
   int64_t wait_frames = 0; // WaitFrames
-  std::string file;        // Shot, Text
+  std::string file;        // Shot, Text, RecordStart
 };
 
 // A script that cannot be parsed; what() says which token and why.
@@ -37,7 +38,9 @@ class KeyScriptError : public std::runtime_error {
 };
 
 // The steps of a script; a quoted string becomes one Press per character.
-// Throws KeyScriptError.
+// Recordings do not nest: record:stop ends the one record: began, and a
+// recording still running at the end of the script runs to the end of the
+// program. Throws KeyScriptError.
 std::vector<ScriptStep> ParseKeyScript(std::string_view script);
 
 }  // namespace glimpt

@@ -375,4 +375,6 @@ bool WindowHost::QuitRequested() const { return impl_->quit || impl_->player.qui
 
 bool WindowHost::Interactive() const { return !impl_->saver; }
 
+ScriptPlayer& WindowHost::script_player() { return impl_->player; }
+
 }  // namespace glimpt

@@ -16,6 +16,7 @@
 #include "host/key_script.h"
 #include "host/picture_output.h"
 #include "host/saver_target.h"
+#include "host/script_player.h"
 
 namespace glimpt {
 
@@ -44,6 +45,7 @@ class WindowHost : public Host {
   // Nobody can press a key in a screen saver's window.
   bool Interactive() const override;
   FileStore& Files() override { return files_; }
+  ScriptPlayer& script_player();
 
  private:
   struct Impl;

@@ -1,0 +1,201 @@
+#include "host/gif_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/host_error.h"
+
+namespace glimpt {
+
+namespace {
+
+// Hundredths of a second since the recording began, to the nearest.
+int64_t Hundredths(int64_t ns) { return (ns + 5'000'000) / 10'000'000; }
+
+// Browsers show shorter delays as a tenth of a second.
+constexpr int64_t kShortestDelayCs = 2;
+// A GIF delay is a 16-bit count.
+constexpr int64_t kLongestDelayCs = 65535;
+
+bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorType>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GifColorType)) == 0;
+}
+
+}  // namespace
+
+GifAnimationWriter::GifAnimationWriter(const std::filesystem::path& file)
+    : file_(file) {
+  int error = 0;
+  gif_ = EGifOpen(this, &GifAnimationWriter::WriteBytes, &error);
+  if (!gif_) Fail(error);
+  EGifSetGifVersion(gif_, true);
+  Check(EGifPutScreenDesc(gif_, kRecordingWidth, kRecordingHeight, 8, 0, nullptr));
+  // Loops for ever.
+  static const GifByteType kNetscape[] = "NETSCAPE2.0";
+  static const GifByteType kLoopForEver[] = {1, 0, 0};
+  Check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE));
+  Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
+  Check(EGifPutExtensionBlock(gif_, 3, kLoopForEver));
+  Check(EGifPutExtensionTrailer(gif_));
+}
+
+GifAnimationWriter::~GifAnimationWriter() {
+  if (gif_) {
+    int error = 0;
+    EGifCloseFile(gif_, &error);
+  }
+}
+
+int GifAnimationWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* self = static_cast<GifAnimationWriter*>(gif->UserData);
+  try {
+    self->file_.Write(bytes, static_cast<size_t>(count));
+  } catch (const HostError& e) {
+    self->write_error_ = e.what();
+    return 0;  // giflib reports a write error; Fail() gives the reason
+  }
+  return count;
+}
+
+void GifAnimationWriter::Fail(int gif_error) const {
+  if (!write_error_.empty()) throw HostError(write_error_);
+  const char* why = GifErrorString(gif_error);
+  throw HostError("cannot write " + file_.path().string() + ": " + (why ? why : "giflib failed"));
+}
+
+void GifAnimationWriter::Check(int result) const {
+  if (result != GIF_OK) Fail(gif_ ? gif_->Error : 0);
+}
+
+void GifAnimationWriter::Index(const Display& display, const Frame& picture, Indexed& out) {
+  // The palette of the mode, each colour once (a GIF palette has 2^n entries).
+  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const int entries = std::max(2, display.info().attribute_count);
+  std::vector<uint32_t> palette;
+  for (int i = 0; i < entries; ++i) {
+    if (std::find(palette.begin(), palette.end(), table[i]) == palette.end()) palette.push_back(table[i]);
+  }
+  size_t size = 2;
+  while (size < palette.size()) size *= 2;
+  out.colours.assign(size, GifColorType{0, 0, 0});
+  for (size_t i = 0; i < palette.size(); ++i) {
+    out.colours[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
+                                  static_cast<GifByteType>(palette[i])};
+  }
+  // The picture at its own size as indices: a small open hash from colour to index.
+  constexpr size_t kSlots = 1024;
+  std::array<uint32_t, kSlots> keys;
+  std::array<int16_t, kSlots> values;
+  values.fill(-1);
+  const auto slot_of = [&](uint32_t c) {
+    size_t h = (c * 2654435761u) >> 22;
+    while (values[h] >= 0 && keys[h] != c) h = (h + 1) % kSlots;
+    return h;
+  };
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const size_t h = slot_of(palette[i]);
+    keys[h] = palette[i];
+    values[h] = static_cast<int16_t>(i);
+  }
+  native_.resize(picture.pixels.size());
+  uint32_t last_colour = palette[0];
+  uint8_t last_index = 0;
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const uint32_t c = picture.pixels[i];
+    if (c != last_colour) {
+      // Every pixel drawn is a palette colour; anything else would be drawn as the first.
+      const int16_t v = values[slot_of(c)];
+      last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
+      last_colour = c;
+    }
+    native_[i] = last_index;
+  }
+  // Nearest neighbour: each output pixel takes the source pixel under its centre.
+  const auto source_index = [](int i, int source_count, int count) {
+    return static_cast<int>((2 * static_cast<int64_t>(i) + 1) * source_count / (2 * static_cast<int64_t>(count)));
+  };
+  columns_.resize(kRecordingWidth);
+  for (int x = 0; x < kRecordingWidth; ++x) columns_[x] = source_index(x, picture.width, kRecordingWidth);
+  out.pixels.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
+  for (int y = 0; y < kRecordingHeight; ++y) {
+    const uint8_t* row = native_.data() + static_cast<size_t>(source_index(y, picture.height, kRecordingHeight)) *
+                                              static_cast<size_t>(picture.width);
+    uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+    for (int x = 0; x < kRecordingWidth; ++x) dst[x] = row[columns_[x]];
+  }
+}
+
+void GifAnimationWriter::Add(const Display& display, const Frame& picture, int64_t at_ns) {
+  const int64_t at_cs = Hundredths(at_ns);
+  if (have_pending_ && at_cs - pending_cs_ >= kShortestDelayCs) {
+    WritePending(at_cs - pending_cs_);
+    have_pending_ = false;
+  }
+  // A picture shown too briefly is replaced by the next from the same time on.
+  Index(display, picture, pending_);
+  if (!have_pending_) pending_cs_ = at_cs;
+  have_pending_ = true;
+}
+
+void GifAnimationWriter::Finish(int64_t end_ns) {
+  if (have_pending_) WritePending(std::max<int64_t>(1, Hundredths(end_ns) - pending_cs_));
+  have_pending_ = false;
+  int error = 0;
+  GifFileType* gif = gif_;
+  gif_ = nullptr;
+  if (EGifCloseFile(gif, &error) != GIF_OK) Fail(error);
+  file_.Commit();
+}
+
+void GifAnimationWriter::WritePending(int64_t delay_cs) {
+  int x0 = 0, y0 = 0, x1 = kRecordingWidth, y1 = kRecordingHeight;
+  if (have_written_ && SameColours(pending_.colours, written_.colours)) {
+    // Only the rectangle that changed; at least one pixel, for the delay.
+    x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
+    for (int y = 0; y < kRecordingHeight; ++y) {
+      const uint8_t* a = pending_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+      const uint8_t* b = written_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+      if (std::memcmp(a, b, kRecordingWidth) == 0) continue;
+      int left = 0, right = kRecordingWidth;
+      while (a[left] == b[left]) ++left;
+      while (a[right - 1] == b[right - 1]) --right;
+      x0 = std::min(x0, left);
+      x1 = std::max(x1, right);
+      y0 = std::min(y0, y);
+      y1 = y + 1;
+    }
+    if (x1 <= x0) x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+  }
+  // A delay too long for one frame continues in one-pixel frames that change nothing.
+  const int64_t first = std::min(delay_cs, kLongestDelayCs);
+  WriteImage(x0, y0, x1 - x0, y1 - y0, first, pending_);
+  std::swap(written_, pending_);
+  have_written_ = true;
+  for (int64_t left = delay_cs - first; left > 0; left -= kLongestDelayCs) {
+    WriteImage(0, 0, 1, 1, std::min(left, kLongestDelayCs), written_);
+  }
+}
+
+void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture) {
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(delay_cs);
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension));
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(picture.colours.size()), picture.colours.data());
+  if (!map) throw HostError("cannot write " + file_.path().string() + ": out of memory");
+  const int result = EGifPutImageDesc(gif_, x, y, w, h, false, map);
+  GifFreeMapObject(map);
+  Check(result);
+  for (int row = 0; row < h; ++row) {
+    Check(EGifPutLine(gif_, const_cast<GifByteType*>(picture.pixels.data()) +
+                                static_cast<size_t>(y + row) * kRecordingWidth + x,
+                      w));
+  }
+}
+
+}  // namespace glimpt

@@ -1,0 +1,60 @@
+// Animated GIF (giflib) at 640 x 480, for places that show no WebP. Its
+// colours are the screen's palette, exactly: the picture is scaled by
+// nearest neighbour (each output pixel takes the source pixel under its
+// centre, as the window's plain scaler does: no blended edge pixels, so every
+// pixel keeps a colour of the palette). Frame times are in hundredths
+// of a second, each frame starting at its time rounded, so the delays total
+// the virtual time recorded. Browsers slow frames shorter than 2/100 s down
+// to 1/10 s, so a picture shown for less than that gives way to the next one
+// (a GIF shows at most 50 pictures a second). Only the rectangle that
+// changed is written while the palette stays.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gif_lib.h>
+
+#include "host/recorder.h"
+#include "host/recording_file.h"
+
+namespace glimpt {
+
+class GifAnimationWriter : public AnimationWriter {
+ public:
+  // Throws HostError.
+  explicit GifAnimationWriter(const std::filesystem::path& file);
+  ~GifAnimationWriter() override;
+
+  void Add(const Display& display, const Frame& picture, int64_t at_ns) override;
+  void Finish(int64_t end_ns) override;
+
+ private:
+  // A picture as palette indices and its palette.
+  struct Indexed {
+    std::vector<uint8_t> pixels;
+    std::vector<GifColorType> colours;
+  };
+  static int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count);
+  [[noreturn]] void Fail(int gif_error) const;
+  void Check(int result) const;
+  void Index(const Display& display, const Frame& picture, Indexed& out);
+  // Writes the pending picture, shown for delay_cs.
+  void WritePending(int64_t delay_cs);
+  void WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture);
+
+  RecordingFile file_;
+  GifFileType* gif_ = nullptr;
+  std::vector<uint8_t> native_;  // the picture at its own size, as indices
+  std::vector<int> columns_;
+  Indexed pending_;
+  Indexed written_;
+  bool have_pending_ = false;
+  bool have_written_ = false;
+  int64_t pending_cs_ = 0;
+  std::string write_error_;  // why the last write failed
+};
+
+}  // namespace glimpt

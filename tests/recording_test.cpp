@@ -1,0 +1,318 @@
+// Recordings through the real binary, headless: every frame of a recording
+// is the shown picture at that virtual time put through the recording's
+// scaler (checked against the shot: dumps taken at every frame boundary of
+// the same run), its durations add up to the virtual time recorded, and it
+// has one frame for each change of the picture (a picture shown too briefly
+// for a browser to show it gives way to the next).
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <png.h>
+#include <webp/demux.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display/frame.h"
+#include "display/display.h"
+#include "display/scaler.h"
+#include "host/recorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using glimpt::Frame;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+// Shots at this many consecutive frame boundaries; the first 30 show the
+// still menu, then F2 starts an effect.
+constexpr int kShots = 105;
+constexpr int kMenuShots = 30;
+
+// A picture at the recording's size, XRGB.
+using Picture = std::vector<uint32_t>;
+
+// One frame of a decoded animation: its picture and when it is shown.
+struct ShownFrame {
+  Picture picture;
+  double start_ms = 0;
+  double end_ms = 0;
+};
+
+Frame ReadPng(const fs::path& file) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) {
+    ADD_FAILURE() << "cannot read " << file;
+    return {};
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+  Frame frame;
+  frame.width = static_cast<int>(image.width);
+  frame.height = static_cast<int>(image.height);
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    frame.pixels[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+  }
+  return frame;
+}
+
+Picture Sharp(const Frame& f) {
+  Picture out(static_cast<size_t>(kWidth) * kHeight);
+  glimpt::ScaleSharp(f.pixels.data(), f.width, f.height, f.width, out.data(), kWidth, kHeight, kWidth);
+  return out;
+}
+
+Picture Nearest(const Frame& f) {
+  Picture out(static_cast<size_t>(kWidth) * kHeight);
+  glimpt::ScaleFrame(f, out.data(), kWidth, kHeight, kWidth);
+  return out;
+}
+
+std::vector<ShownFrame> DecodeWebp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_BGRA;  // little-endian: 0xAARRGGBB words
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  std::vector<ShownFrame> frames;
+  if (!decoder) {
+    ADD_FAILURE() << "not an animated WebP: " << file;
+    return frames;
+  }
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  EXPECT_EQ(info.canvas_width, static_cast<uint32_t>(kWidth));
+  EXPECT_EQ(info.canvas_height, static_cast<uint32_t>(kHeight));
+  double previous_end = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    uint8_t* pixels = nullptr;
+    int timestamp = 0;  // the end of the frame
+    if (!WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) break;
+    ShownFrame f;
+    f.picture.resize(static_cast<size_t>(kWidth) * kHeight);
+    std::memcpy(f.picture.data(), pixels, f.picture.size() * 4);
+    for (uint32_t& p : f.picture) p &= 0xffffff;
+    f.start_ms = previous_end;
+    f.end_ms = timestamp;
+    previous_end = timestamp;
+    frames.push_back(std::move(f));
+  }
+  WebPAnimDecoderDelete(decoder);
+  return frames;
+}
+
+std::vector<ShownFrame> DecodeGif(const fs::path& file) {
+  std::vector<ShownFrame> frames;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+  if (!gif || DGifSlurp(gif) != GIF_OK) {
+    ADD_FAILURE() << "not a GIF: " << file;
+    if (gif) DGifCloseFile(gif, &error);
+    return frames;
+  }
+  EXPECT_EQ(gif->SWidth, kWidth);
+  EXPECT_EQ(gif->SHeight, kHeight);
+  Picture canvas(static_cast<size_t>(kWidth) * kHeight, 0);
+  double time_ms = 0;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const GifImageDesc& d = image.ImageDesc;
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+        canvas[static_cast<size_t>(d.Top + y) * kWidth + d.Left + x] =
+            (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
+      }
+    }
+    ShownFrame f;
+    f.picture = canvas;
+    f.start_ms = time_ms;
+    time_ms += control.DelayTime * 10.0;
+    f.end_ms = time_ms;
+    frames.push_back(std::move(f));
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("glimpt-recording-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "SAVEDELA.Y", std::ios::binary) << "1000,20,5\r\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program headless in the test's directory; true on exit code 0.
+  bool Run(const std::string& script) const {
+    std::ofstream(dir_ / "script.txt") << script;
+    const std::string command = "cd '" + dir_.string() + "' && SDL_VIDEODRIVER=dummy '" GLIMPT_BINARY
+                                "' --headless --keys-file script.txt";
+    return std::system(command.c_str()) == 0;
+  }
+
+  // record:FILE, a shot at each of kShots boundaries (F2 pressed after the
+  // menu's), then record:stop one boundary after the last shot.
+  static std::string ShotScript(const std::string& recording, bool shots) {
+    std::string script = "wait:500ms record:" + recording + " ";
+    for (int j = 0; j < kShots; ++j) {
+      if (shots) script += "shot:s" + std::to_string(j) + ".png ";
+      script += j == kMenuShots - 1 ? "F2 " : "wait:1f ";
+    }
+    return script + "record:stop quit";
+  }
+
+  std::vector<Frame> Shots() const {
+    std::vector<Frame> shots;
+    for (int j = 0; j < kShots; ++j) shots.push_back(ReadPng(dir_ / ("s" + std::to_string(j) + ".png")));
+    return shots;
+  }
+
+  fs::path dir_;
+};
+
+// One frame of 1/70 s, in milliseconds.
+constexpr double kFrameMs = 1000.0 / 70;
+
+bool Same(const Frame& a, const Frame& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// The shots without the repeats: the pictures in the order they were shown.
+std::vector<Frame> Changes(const std::vector<Frame>& shots) {
+  std::vector<Frame> changes;
+  for (const Frame& shot : shots) {
+    if (changes.empty() || !Same(changes.back(), shot)) changes.push_back(shot);
+  }
+  return changes;
+}
+
+TEST_F(RecordingTest, WebpFramesAreTheShotsScaledOnePerChange) {
+  ASSERT_TRUE(Run(ShotScript("r.webp", true)));
+  const std::vector<Frame> changes = Changes(Shots());
+  const std::vector<ShownFrame> frames = DecodeWebp(dir_ / "r.webp");
+  ASSERT_GT(changes.size(), 10u) << "the effect should move";
+  ASSERT_EQ(frames.size(), changes.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_TRUE(frames[i].picture == Sharp(changes[i])) << "frame " << i << " is not the shot of its change";
+    EXPECT_GE(frames[i].end_ms - frames[i].start_ms, 1);
+  }
+  // The still menu is one frame, shown for its 30 boundaries (a boundary
+  // comes when the cost running at it has passed: up to a frame late).
+  EXPECT_NEAR(frames[0].end_ms, kMenuShots * kFrameMs, kFrameMs);
+  EXPECT_NEAR(frames.back().end_ms, kShots * kFrameMs, kFrameMs);
+}
+
+TEST_F(RecordingTest, GifFramesAreTheShotsInThePalette) {
+  // The same run twice gives the same pictures: only the recording differs.
+  ASSERT_TRUE(Run(ShotScript("shots.webp", true)));
+  const std::vector<Frame> changes = Changes(Shots());
+  ASSERT_TRUE(Run(ShotScript("r.gif", false)));
+  const std::vector<ShownFrame> frames = DecodeGif(dir_ / "r.gif");
+  ASSERT_FALSE(frames.empty());
+  // Each frame is one of the pictures, in their order (a picture shown for
+  // less than 2/100 s may give way to the next), exactly in the screen's colours.
+  size_t j = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    while (j < changes.size() && !(frames[i].picture == Nearest(changes[j]))) ++j;
+    EXPECT_LT(j, changes.size()) << "frame " << i << " is no picture shown, or out of order";
+    if (i + 1 < frames.size()) {
+      EXPECT_GE(frames[i].end_ms - frames[i].start_ms, 20) << "frame " << i;
+    }
+  }
+  EXPECT_GT(frames.size(), changes.size() / 2);
+  EXPECT_NEAR(frames[0].end_ms, kMenuShots * kFrameMs, kFrameMs + 10);
+  EXPECT_NEAR(frames.back().end_ms, kShots * kFrameMs, kFrameMs + 10);
+}
+
+// The times are the virtual times the host is called at, however irregular:
+// after a long operation several boundaries come at once, and a window that
+// fell behind jumps ahead. Each frame starts at its time rounded, so the
+// durations never drift and add up to the time recorded.
+TEST_F(RecordingTest, DurationsComeFromVirtualTimeWithTheRoundingCarried) {
+  const int64_t t0 = 3'000'000'123;  // any start
+  const int64_t frame = 14'285'714;  // a boundary's spacing, with its fraction dropped
+  std::vector<int64_t> times;
+  for (int k = 0; k < 200; ++k) times.push_back(t0 + k * frame + (k % 5 == 3 ? 6'400'000 : 0));
+  times[50] = times[49];                 // two boundaries at once
+  for (int k = 120; k < 200; ++k) times[k] += 250'000'000;  // a jump ahead
+  const int64_t stop = times.back() + frame;
+  for (const char* name : {"t.webp", "t.gif"}) {
+    SCOPED_TRACE(name);
+    glimpt::Display display;
+    display.SetMode(glimpt::DisplayMode::Vga320x200x256);
+    glimpt::Recording recording(dir_ / name);
+    std::vector<int64_t> change_times;
+    for (int k = 0; k < 200; ++k) {
+      // A change at most boundaries, with stills between.
+      if (k % 7 != 6 && k != 50) {
+        display.PlotPoint({k, k % 200}, 1 + k % 15);  // never black
+        change_times.push_back(times[k] - t0);
+      }
+      recording.AtFrameBoundary(times[k], display);
+    }
+    EXPECT_EQ(recording.frames(), static_cast<int64_t>(change_times.size()));
+    recording.FinishAt(stop);
+    if (std::string(name) == "t.webp") {
+      // Browsers show frames of 10 ms and less for 100 ms: a picture that
+      // short gives way to the next, which starts at its time.
+      std::vector<double> starts;
+      for (int64_t t : change_times) {
+        const double ms = std::round(t / 1e6);
+        if (starts.empty() || ms - starts.back() >= 11) starts.push_back(ms);
+      }
+      ASSERT_LT(starts.size(), change_times.size()) << "the times should include short pictures";
+      const std::vector<ShownFrame> frames = DecodeWebp(dir_ / name);
+      ASSERT_EQ(frames.size(), starts.size());
+      for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].start_ms, starts[i]) << "frame " << i;
+      EXPECT_EQ(frames.back().end_ms, std::round((stop - t0) / 1e6));
+    } else {
+      const std::vector<ShownFrame> frames = DecodeGif(dir_ / name);
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(frames.back().end_ms, 10 * std::round((stop - t0) / 1e7));
+      for (const ShownFrame& f : frames) {
+        // Each frame starts at a change's time, to the hundredth.
+        bool at_a_change = false;
+        for (int64_t t : change_times) at_a_change |= f.start_ms == 10 * std::round(t / 1e7);
+        EXPECT_TRUE(at_a_change) << "a frame at " << f.start_ms << " ms";
+      }
+    }
+  }
+}
+
+TEST_F(RecordingTest, AWholeRunIsRecordedFromTheFirstBoundaryToOneFrameAfterTheLast) {
+  const std::string command = "cd '" + dir_.string() + "' && SDL_VIDEODRIVER=dummy '" GLIMPT_BINARY
+                              "' --headless --record run.webp --keys 'wait:1s F5 wait:3s'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<ShownFrame> frames = DecodeWebp(dir_ / "run.webp");
+  ASSERT_GE(frames.size(), 3u);  // the menu, the clock's seconds, the exit screen
+  double total = 0;
+  for (const ShownFrame& f : frames) {
+    EXPECT_GT(f.end_ms, f.start_ms);
+    total += f.end_ms - f.start_ms;
+  }
+  // About four seconds of script and the program's exit; whole frames.
+  EXPECT_GE(total, 4000);
+  EXPECT_LT(total, 6000);
+}
+
+}  // namespace
