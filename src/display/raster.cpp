@@ -3,6 +3,7 @@
 #include "display/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -193,6 +194,8 @@ class EllipseOutline {
     a2_ = a * a;
     b2_ = b * b;
     a2b2_ = a2_ * b2_;
+    inv_a2_ = 1 / a2_;
+    inv_b2_ = 1 / b2_;
     max_u_ = HalfWidth(0);
     max_v_ = HalfHeight(0);
     const double slope_one_v = std::ceil(b2_ / std::sqrt(a2_ + b2_));
@@ -215,7 +218,8 @@ class EllipseOutline {
   int64_t HalfWidth(int64_t v) const {
     if (!Inside(0, v)) return -1;
     const double dv = static_cast<double>(v);
-    int64_t u = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - dv * dv * a2_) / b2_)));
+    // A first guess; the steps below make it exact.
+    int64_t u = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - dv * dv * a2_) * inv_b2_)));
     while (Inside(u + 1, v)) ++u;
     while (!Inside(u, v)) --u;
     return u;
@@ -225,10 +229,31 @@ class EllipseOutline {
   int64_t HalfHeight(int64_t u) const {
     if (!Inside(u, 0)) return -1;
     const double du = static_cast<double>(u);
-    int64_t v = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - du * du * b2_) / a2_)));
+    int64_t v = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - du * du * b2_) * inv_a2_)));
     while (Inside(u, v + 1)) ++v;
     while (!Inside(u, v)) --v;
     return v;
+  }
+
+  // The columns u_first..u_last of the outline's pixels in quadrant row v
+  // (0 <= v <= max_v): from W(v + 1) + 1, at least W(v) itself, to W(v).
+  std::pair<int64_t, int64_t> QuadrantRow(int64_t v) const {
+    const int64_t w = HalfWidth(v);
+    return {std::max<int64_t>(0, std::min(HalfWidth(v + 1) + 1, w)), w};
+  }
+
+  // Calls row(v, u_first, u_last) for the quadrant rows v_first..v_last in
+  // order, each W found from the one before by stepping inwards.
+  template <typename RowFn>
+  void ForQuadrantRows(int64_t v_first, int64_t v_last, RowFn&& row) const {
+    if (v_first > v_last) return;
+    int64_t w = HalfWidth(v_first);
+    for (int64_t v = v_first; v <= v_last; ++v) {
+      int64_t w_next = w;
+      while (w_next >= 0 && !Inside(w_next, v + 1)) --w_next;
+      row(v, std::max<int64_t>(0, std::min(w_next + 1, w)), w);
+      w = w_next;
+    }
   }
 
   // True when the quadrant offset (u, v) is an outline pixel.
@@ -241,15 +266,53 @@ class EllipseOutline {
   // sink.Row(y, x_first, x_last) and vertical runs sink.Column(x, y_first,
   // y_last), all clipped to the page. Rows and columns off the page are
   // skipped without being looked at.
+  // True when the whole outline lies on the page: Trace then hands over the
+  // runs in the order of TraceWhole.
+  bool WhollyOn(const Page& page, int64_t cx, int64_t cy) const {
+    return cx - max_u_ >= 0 && cx + max_u_ < page.width && cy - max_v_ >= 0 && cy + max_v_ < page.height;
+  }
+
   template <typename Sink>
   void Trace(const Page& page, int64_t cx, int64_t cy, Sink& sink) const {
     if (page.width <= 0 || page.height <= 0) return;
     if (cx < -max_u_ || cx > page.width - 1 + max_u_ || cy < -max_v_ || cy > page.height - 1 + max_v_) return;
+    if (WhollyOn(page, cx, cy)) {
+      TraceWhole(cx, cy, sink);
+      return;
+    }
     TraceRows(page, cx, cy, sink);
     TraceColumns(page, cx, cy, sink);
   }
 
  private:
+  // An outline wholly on the page, row by row with nothing to clip. W(v + 1)
+  // follows from W(v) by stepping inwards, so the whole quadrant costs one
+  // test of the disc per step along either axis, like the midpoint walk.
+  template <typename Sink>
+  void TraceWhole(int64_t cx, int64_t cy, Sink& sink) const {
+    const int x = static_cast<int>(cx);
+    const int y = static_cast<int>(cy);
+    int w = static_cast<int>(max_u_);
+    const int max_v = static_cast<int>(max_v_);
+    for (int v = 0; v <= max_v; ++v) {
+      int w_next = w;
+      while (w_next >= 0 && !Inside(w_next, v + 1)) --w_next;
+      const int u0 = std::max(0, std::min(w_next + 1, w));
+      if (u0 == 0) {
+        sink.Row(y - v, x - w, x + w);
+        if (v != 0) sink.Row(y + v, x - w, x + w);
+      } else {
+        sink.Row(y - v, x - w, x - u0);
+        sink.Row(y - v, x + u0, x + w);
+        if (v != 0) {
+          sink.Row(y + v, x - w, x - u0);
+          sink.Row(y + v, x + u0, x + w);
+        }
+      }
+      w = w_next;
+    }
+  }
+
   // Calls walk(first, last) for the union, in increasing order, of the
   // offsets t in [lo, hi] with c - t or c + t in [0, size).
   template <typename Walk>
@@ -344,7 +407,7 @@ class EllipseOutline {
     });
   }
 
-  double a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625;
+  double a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625, inv_a2_ = 4, inv_b2_ = 4;
   int64_t max_u_ = 0, max_v_ = 0, split_v_ = 0, split_u_ = 0;
 };
 
@@ -355,8 +418,18 @@ struct PaintSink {
   int64_t pixels = 0;
 
   void Row(int y, int x_first, int x_last) {
-    std::memset(page.Row(y) + x_first, attr, static_cast<size_t>(x_last - x_first + 1));
-    pixels += x_last - x_first + 1;
+    uint8_t* p = page.Row(y) + x_first;
+    const int n = x_last - x_first + 1;
+    // Most runs of an outline are a pixel or two long: shorter than a call.
+    if (n <= 4) {
+      p[0] = attr;
+      p[n - 1] = attr;
+      p[n >> 1] = attr;
+      p[(n - 1) >> 1] = attr;
+    } else {
+      std::memset(p, attr, static_cast<size_t>(n));
+    }
+    pixels += n;
   }
   void Column(int x, int y_first, int y_last) {
     uint8_t* p = page.Row(y_first) + x;
@@ -374,6 +447,11 @@ class ArcRange {
   ArcRange(double start, double end, double rx, double ry)
       : start_(Reduce(start)), end_(Reduce(end)), scale_x_(std::max(rx, 1e-9)), scale_y_(std::max(ry, 1e-9)) {
     sweep_ = start_ <= end_ ? end_ - start_ : end_ - start_ + kTwoPi;
+    start_x_ = std::cos(start_);
+    start_y_ = std::sin(start_);
+    end_x_ = std::cos(end_);
+    end_y_ = std::sin(end_);
+    narrow_ = sweep_ <= std::numbers::pi;
   }
 
   // How far past the start, counter-clockwise, the screen offset (dx, dy) lies.
@@ -382,7 +460,26 @@ class ArcRange {
     if (angle < 0) angle += kTwoPi;
     return angle >= start_ ? angle - start_ : angle - start_ + kTwoPi;
   }
-  bool Contains(int64_t dx, int64_t dy) const { return Progress(dx, dy) <= sweep_; }
+  // The side of the arc's two end rays an offset lies on tells the answer
+  // unless it lies within a hair of one of them; only then is the angle
+  // itself worked out, so the pixels stay those of the angle test.
+  bool Contains(int64_t dx, int64_t dy) const {
+    const double x = static_cast<double>(dx) * scale_y_;
+    const double y = static_cast<double>(-dy) * scale_x_;
+    const double after_start = start_x_ * y - start_y_ * x;
+    const double before_end = x * end_y_ - y * end_x_;
+    const double hair = 1e-9 * (std::abs(x) + std::abs(y));
+    if (std::abs(after_start) <= hair || std::abs(before_end) <= hair) return Progress(dx, dy) <= sweep_;
+    // Bitwise, without branches: inside and outside alternate from run to run.
+    const bool a = after_start > 0;
+    const bool b = before_end > 0;
+    return narrow_ ? (a & b) : (a | b);
+  }
+  // Whether a direction at `angle` (in [0, 2 pi), far from both ends) is in the arc.
+  bool ContainsAngle(double angle) const {
+    const double progress = angle >= start_ ? angle - start_ : angle - start_ + kTwoPi;
+    return progress <= sweep_;
+  }
   double start() const { return start_; }
   double end() const { return end_; }
 
@@ -394,27 +491,238 @@ class ArcRange {
   }
 
   double start_, end_, sweep_, scale_x_, scale_y_;
+  double start_x_, start_y_, end_x_, end_y_;  // the end rays' directions
+  bool narrow_;                               // sweep of half a turn or less
 };
 
-// Paints the outline pixels that lie in the arc.
-struct ArcSink {
-  Page& page;
-  uint8_t attr;
-  int64_t cx, cy;
-  const ArcRange& arc;
-  int64_t pixels = 0;
+// Paints the outline pixels that lie in the arc. Along the outline within one
+// quadrant the angle only grows or only falls, so a quadrant that no end
+// ray comes near lies wholly in or out of the arc, and in a quadrant with one
+// ray a run whose two ends agree lies wholly on their side. When the runs
+// come in the order of TraceWhole (each quadrant from its horizontal axis to
+// its vertical one), a quadrant with one ray changes side once: runs are
+// tested at their far end until the change, and not at all after it. Only
+// the rest is tested pixel by pixel. The range is held by value: pixel
+// stores could alias a referenced one and make every test load it again.
+enum class QuadrantSide : uint8_t { kOut, kIn, kOneRay, kTest };
 
-  void Plot(int x, int y) {
-    if (!arc.Contains(x - cx, y - cy)) return;
-    page.Set(x, y, attr);
-    ++pixels;
+// How each quadrant (counter-clockwise from the upper right) lies to the arc:
+// wholly out or in, crossed by one end ray away from its axes (first_in: the
+// side at its horizontal axis), or to be tested pixel by pixel.
+struct ArcQuadrants {
+  std::array<QuadrantSide, 4> side{};
+  std::array<bool, 4> first_in{};
+
+  explicit ArcQuadrants(const ArcRange& arc) {
+    constexpr double kQuarter = std::numbers::pi / 2;
+    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+    for (int q = 0; q < 4; ++q) {
+      const double lo = q * kQuarter;
+      const double hi = (q + 1) * kQuarter;
+      int inside = 0;
+      bool near_axis = false;
+      for (const double ray : {arc.start(), arc.end()}) {
+        for (const double turn : {-kTwoPi, 0.0, kTwoPi}) {
+          const double a = ray + turn;
+          if (a >= lo - kNear && a <= hi + kNear) {
+            near_axis = near_axis || a <= lo + kNear || a >= hi - kNear;
+            ++inside;
+            break;
+          }
+        }
+      }
+      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
+      if (inside == 0) {
+        side[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? QuadrantSide::kIn : QuadrantSide::kOut;
+      } else if (inside == 1 && !near_axis) {
+        side[q] = QuadrantSide::kOneRay;
+        first_in[q] = arc.ContainsAngle(axis);
+      } else {
+        side[q] = QuadrantSide::kTest;
+      }
+    }
   }
+};
+
+// An arc whose whole ellipse lies on the page, quadrant by quadrant, walking
+// only the rows that hold arc pixels. In a quadrant crossed by one ray the
+// far end of each row's run (the end nearer the vertical axis) changes side
+// once from row to row, at the row found by bisection; only that row is
+// tested pixel by pixel. The upper quadrants own row 0 and the right ones
+// column 0, so that every pixel is painted and counted once.
+int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
+                     uint8_t attr) {
+  const ArcQuadrants quadrants(arc);
+  const ptrdiff_t stride = page.width;
+  uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
+  int64_t pixels = 0;
+  for (int q = 0; q < 4; ++q) {
+    const bool right = q == 0 || q == 3;
+    const bool up = q <= 1;
+    const int64_t su = right ? 1 : -1;
+    const int64_t sv = up ? -1 : 1;
+    const int64_t u_min = right ? 0 : 1;
+    const int64_t v_min = up ? 0 : 1;
+    const int64_t max_v = outline.max_v();
+    // Paints the run of row v from u_first to u_last, all of it or the
+    // pixels that test in the arc.
+    const auto paint = [&](int64_t v, int64_t u_first, int64_t u_last) {
+      u_first = std::max(u_first, u_min);
+      if (u_first > u_last) return;
+      uint8_t* row = centre + sv * v * stride;
+      for (int64_t u = u_first; u <= u_last; ++u) row[su * u] = attr;
+      pixels += u_last - u_first + 1;
+    };
+    const auto paint_tested = [&](int64_t v, int64_t u_first, int64_t u_last) {
+      u_first = std::max(u_first, u_min);
+      uint8_t* row = centre + sv * v * stride;
+      for (int64_t u = u_first; u <= u_last; ++u) {
+        const bool in = arc.Contains(su * u, sv * v);
+        uint8_t* p = row + su * u;
+        *p = in ? attr : *p;
+        pixels += in;
+      }
+    };
+    switch (quadrants.side[q]) {
+      case QuadrantSide::kOut:
+        break;
+      case QuadrantSide::kIn:
+        outline.ForQuadrantRows(v_min, max_v, paint);
+        break;
+      case QuadrantSide::kTest:
+        outline.ForQuadrantRows(v_min, max_v, paint_tested);
+        break;
+      case QuadrantSide::kOneRay: {
+        const bool first_in = quadrants.first_in[q];
+        // The far end of row 0 lies on the horizontal axis, on the first
+        // side; that of row max_v on the vertical axis, past the ray.
+        const auto far_in = [&](int64_t v) { return arc.Contains(su * outline.QuadrantRow(v).first, sv * v); };
+        int64_t before = 0;  // far end on the first side
+        int64_t past = max_v;  // far end past the ray
+        while (past - before > 1) {
+          const int64_t mid = before + (past - before) / 2;
+          (far_in(mid) == first_in ? before : past) = mid;
+        }
+        if (first_in) {
+          outline.ForQuadrantRows(v_min, past - 1, paint);
+        } else {
+          outline.ForQuadrantRows(past + 1, max_v, paint);
+        }
+        const auto [u_first, u_last] = outline.QuadrantRow(past);
+        if (past >= v_min) paint_tested(past, u_first, u_last);
+        break;
+      }
+    }
+  }
+  return pixels;
+}
+
+class ArcSink {
+ public:
+  ArcSink(Page& page, uint8_t attr, int64_t cx, int64_t cy, const ArcRange& arc, bool walk_order)
+      : pixels_start_(page.pixels.data()), stride_(page.width), attr_(attr), cx_(cx), cy_(cy), arc_(arc),
+        walk_order_(walk_order) {
+    constexpr double kQuarter = std::numbers::pi / 2;
+    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+    for (int q = 0; q < 4; ++q) {
+      const double lo = q * kQuarter;
+      const double hi = (q + 1) * kQuarter;
+      int inside = 0;
+      bool near_axis = false;
+      for (const double ray : {arc.start(), arc.end()}) {
+        for (const double turn : {-kTwoPi, 0.0, kTwoPi}) {
+          const double a = ray + turn;
+          if (a >= lo - kNear && a <= hi + kNear) {
+            near_axis = near_axis || a <= lo + kNear || a >= hi - kNear;
+            ++inside;
+            break;
+          }
+        }
+      }
+      // The quadrant's start, on its horizontal axis: angle 0 or pi.
+      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
+      if (inside == 0) {
+        state_[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? kIn : kOut;
+      } else if (inside == 1 && !near_axis) {
+        state_[q] = kOneRay;
+        first_in_[q] = arc.ContainsAngle(axis);
+      } else {
+        state_[q] = kTest;
+      }
+    }
+  }
+
+  int64_t pixels() const { return pixels_; }
+
   void Row(int y, int x_first, int x_last) {
-    for (int x = x_first; x <= x_last; ++x) Plot(x, y);
+    const int64_t dy = y - cy_;
+    Run(x_first - cx_, x_last - cx_, dy, dy, pixels_start_ + stride_ * y + x_first, 1);
   }
   void Column(int x, int y_first, int y_last) {
-    for (int y = y_first; y <= y_last; ++y) Plot(x, y);
+    const int64_t dx = x - cx_;
+    Run(dx, dx, y_first - cy_, y_last - cy_, pixels_start_ + stride_ * y_first + x, stride_);
   }
+
+ private:
+  enum State : uint8_t { kOut, kIn, kOneRay, kTest };
+
+  // The run of offsets from (dx1, dy1) to (dx2, dy2), one axis fixed, whose
+  // first pixel is at p, the next `step` bytes on.
+  void Run(int64_t dx1, int64_t dx2, int64_t dy1, int64_t dy2, uint8_t* p, ptrdiff_t step) {
+    const int64_t n = std::max(dx2 - dx1, dy2 - dy1) + 1;
+    State state = kTest;
+    if ((dx1 >= 0 || dx2 <= 0) && (dy1 >= 0 || dy2 <= 0)) {
+      const bool right = dx1 >= 0;
+      const bool up = dy1 <= 0 && dy2 <= 0;
+      const int q = up ? (right ? 0 : 1) : (right ? 3 : 2);
+      state = state_[q];
+      if (state == kOneRay && walk_order_) {
+        if (crossed_[q]) {
+          state = first_in_[q] ? kOut : kIn;
+        } else {
+          // The far end of a row run is the one nearer the vertical axis.
+          const bool far_in = right ? arc_.Contains(dx1, dy1) : arc_.Contains(dx2, dy2);
+          if (far_in == first_in_[q]) {
+            state = far_in ? kIn : kOut;
+          } else {
+            crossed_[q] = true;
+            state = kTest;
+          }
+        }
+      } else if (state == kOneRay) {
+        const bool first = arc_.Contains(dx1, dy1);
+        state = n > 1 && first != arc_.Contains(dx2, dy2) ? kTest : (first ? kIn : kOut);
+      }
+    }
+    if (state == kOut) return;
+    if (state == kIn) {
+      for (int64_t i = 0; i < n; ++i) p[i * step] = attr_;
+      pixels_ += n;
+      return;
+    }
+    const int64_t sx = dx2 > dx1 ? 1 : 0;
+    const int64_t sy = dy2 > dy1 ? 1 : 0;
+    int64_t count = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const bool in = arc_.Contains(dx1 + i * sx, dy1 + i * sy);
+      uint8_t* q = p + i * step;
+      *q = in ? attr_ : *q;
+      count += in;
+    }
+    pixels_ += count;
+  }
+
+  uint8_t* pixels_start_;
+  ptrdiff_t stride_;
+  uint8_t attr_;
+  int64_t cx_, cy_;
+  ArcRange arc_;
+  bool walk_order_;
+  // Per quadrant, counter-clockwise from the upper right.
+  std::array<State, 4> state_{};
+  std::array<bool, 4> first_in_{};  // kOneRay: the side at the horizontal axis
+  std::array<bool, 4> crossed_{};   // kOneRay in walk order: the ray is behind
+  int64_t pixels_ = 0;
 };
 
 // The offset of the arc's pixel at the end that lies at `angle`: the first
@@ -654,9 +962,14 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
                              double end) {
   const EllipseOutline outline(rx, ry);
   const ArcRange arc(start, end, SaneRadius(rx), SaneRadius(ry));
-  ArcSink sink{page, attr, cx, cy, arc};
-  outline.Trace(page, cx, cy, sink);
-  int64_t pixels = sink.pixels;
+  int64_t pixels = 0;
+  if (page.width > 0 && page.height > 0 && outline.WhollyOn(page, cx, cy)) {
+    pixels = DrawArcWhole(page, outline, arc, cx, cy, attr);
+  } else {
+    ArcSink sink(page, attr, cx, cy, arc, false);
+    outline.Trace(page, cx, cy, sink);
+    pixels = sink.pixels();
+  }
   // Radius lines run to the arc's own end pixels, so that arc and lines close.
   // Offsets beyond the page's reach are dropped with the ellipse itself.
   const auto radius_line = [&](bool at_end) {
