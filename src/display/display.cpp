@@ -451,6 +451,25 @@ void Display::ScrollUp() {
   }
 }
 
+namespace {
+
+// For each glyph row, the eight bytes it stands for: 0xFF where a bit is
+// set, bit 7 first, in memory order whatever the byte order of the machine.
+const std::array<uint64_t, 256>& SpreadBits() {
+  static const std::array<uint64_t, 256> table = [] {
+    std::array<uint64_t, 256> t{};
+    for (int bits = 0; bits < 256; ++bits) {
+      uint8_t bytes[8];
+      for (int col = 0; col < 8; ++col) bytes[col] = (bits & (0x80 >> col)) ? 0xFF : 0;
+      std::memcpy(&t[bits], bytes, sizeof bytes);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void Display::PutCharacter(uint8_t code) {
   TextCell& cell = cells_[(cursor_row_ - 1) * text_columns_ + (cursor_column_ - 1)];
   cell = {code, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
@@ -462,6 +481,17 @@ void Display::PutCharacter(uint8_t code) {
   Page& page = draw_page();
   const int left = (cursor_column_ - 1) * mi.cell_width;
   const int top = (cursor_row_ - 1) * mi.cell_height;
+  if (left + 8 <= page.width && top + mi.cell_height <= page.height) {
+    // A whole cell: each glyph row is eight bytes, its bits spread to whole
+    // bytes by a table and masked with the ink, written at once.
+    const uint64_t ink_bytes = 0x0101010101010101ULL * ink;
+    const std::array<uint64_t, 256>& spread = SpreadBits();
+    for (int row = 0; row < mi.cell_height; ++row) {
+      const uint64_t bytes = spread[font.RowBits(code, row)] & ink_bytes;
+      std::memcpy(page.Row(top + row) + left, &bytes, sizeof bytes);
+    }
+    return;
+  }
   for (int row = 0; row < mi.cell_height && top + row < page.height; ++row) {
     const uint8_t bits = font.RowBits(code, row);
     uint8_t* out = page.Row(top + row) + left;

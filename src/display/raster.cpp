@@ -198,9 +198,6 @@ class EllipseOutline {
     inv_b2_ = 1 / b2_;
     max_u_ = HalfWidth(0);
     max_v_ = HalfHeight(0);
-    const double slope_one_v = std::ceil(b2_ / std::sqrt(a2_ + b2_));
-    split_v_ = std::clamp<int64_t>(static_cast<int64_t>(slope_one_v), 0, max_v_ + 1);
-    split_u_ = std::max<int64_t>(0, HalfWidth(split_v_));
   }
 
   int64_t max_u() const { return max_u_; }
@@ -242,6 +239,14 @@ class EllipseOutline {
     return {std::max<int64_t>(0, std::min(HalfWidth(v + 1) + 1, w)), w};
   }
 
+  // W(v + 1) from w = W(v). Where the outline is steep it is w or w - 1: that
+  // first step is taken without a branch, which would be a toss-up there.
+  int64_t NextHalfWidth(int64_t w, int64_t v) const {
+    int64_t next = w - (Inside(w, v + 1) ? 0 : 1);
+    while (next >= 0 && !Inside(next, v + 1)) --next;
+    return next;
+  }
+
   // Calls row(v, u_first, u_last) for the quadrant rows v_first..v_last in
   // order, each W found from the one before by stepping inwards.
   template <typename RowFn>
@@ -249,8 +254,7 @@ class EllipseOutline {
     if (v_first > v_last) return;
     int64_t w = HalfWidth(v_first);
     for (int64_t v = v_first; v <= v_last; ++v) {
-      int64_t w_next = w;
-      while (w_next >= 0 && !Inside(w_next, v + 1)) --w_next;
+      const int64_t w_next = NextHalfWidth(w, v);
       row(v, std::max<int64_t>(0, std::min(w_next + 1, w)), w);
       w = w_next;
     }
@@ -280,6 +284,10 @@ class EllipseOutline {
       TraceWhole(cx, cy, sink);
       return;
     }
+    // Only the clipped walk splits rows from columns, where the slope is one.
+    const double slope_one_v = std::ceil(b2_ / std::sqrt(a2_ + b2_));
+    split_v_ = std::clamp<int64_t>(static_cast<int64_t>(slope_one_v), 0, max_v_ + 1);
+    split_u_ = std::max<int64_t>(0, HalfWidth(split_v_));
     TraceRows(page, cx, cy, sink);
     TraceColumns(page, cx, cy, sink);
   }
@@ -295,8 +303,7 @@ class EllipseOutline {
     int w = static_cast<int>(max_u_);
     const int max_v = static_cast<int>(max_v_);
     for (int v = 0; v <= max_v; ++v) {
-      int w_next = w;
-      while (w_next >= 0 && !Inside(w_next, v + 1)) --w_next;
+      const int w_next = static_cast<int>(NextHalfWidth(w, v));
       const int u0 = std::max(0, std::min(w_next + 1, w));
       if (u0 == 0) {
         sink.Row(y - v, x - w, x + w);
@@ -408,7 +415,8 @@ class EllipseOutline {
   }
 
   double a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625, inv_a2_ = 4, inv_b2_ = 4;
-  int64_t max_u_ = 0, max_v_ = 0, split_v_ = 0, split_u_ = 0;
+  int64_t max_u_ = 0, max_v_ = 0;
+  mutable int64_t split_v_ = 0, split_u_ = 0;  // set by Trace for the clipped walk
 };
 
 // Paints whole runs.
@@ -550,9 +558,23 @@ struct ArcQuadrants {
 // once from row to row, at the row found by bisection; only that row is
 // tested pixel by pixel. The upper quadrants own row 0 and the right ones
 // column 0, so that every pixel is painted and counted once.
+// Up to this many rows a quadrant's change of side is looked for row by row.
+constexpr int64_t kLinearRows = 24;
+// Arcs of ellipses up to this many rows high (on the page) take the quick way.
+constexpr int64_t kMaxArcRows = 1024;
+
 int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
                      uint8_t attr) {
   const ArcQuadrants quadrants(arc);
+  const int64_t max_v = outline.max_v();
+  // The quadrant's runs, walked once for all four quadrants.
+  struct RowRun {
+    int32_t u_first, u_last;
+  };
+  std::array<RowRun, kMaxArcRows> runs;
+  outline.ForQuadrantRows(0, max_v, [&](int64_t v, int64_t u_first, int64_t u_last) {
+    runs[v] = {static_cast<int32_t>(u_first), static_cast<int32_t>(u_last)};
+  });
   const ptrdiff_t stride = page.width;
   uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
   int64_t pixels = 0;
@@ -563,7 +585,9 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
     const int64_t sv = up ? -1 : 1;
     const int64_t u_min = right ? 0 : 1;
     const int64_t v_min = up ? 0 : 1;
-    const int64_t max_v = outline.max_v();
+    const auto for_rows = [&](int64_t v_first, int64_t v_last, auto&& row) {
+      for (int64_t v = v_first; v <= v_last; ++v) row(v, runs[v].u_first, runs[v].u_last);
+    };
     // Paints the run of row v from u_first to u_last, all of it or the
     // pixels that test in the arc.
     const auto paint = [&](int64_t v, int64_t u_first, int64_t u_last) {
@@ -587,29 +611,38 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
       case QuadrantSide::kOut:
         break;
       case QuadrantSide::kIn:
-        outline.ForQuadrantRows(v_min, max_v, paint);
+        for_rows(v_min, max_v, paint);
         break;
       case QuadrantSide::kTest:
-        outline.ForQuadrantRows(v_min, max_v, paint_tested);
+        for_rows(v_min, max_v, paint_tested);
         break;
       case QuadrantSide::kOneRay: {
         const bool first_in = quadrants.first_in[q];
         // The far end of row 0 lies on the horizontal axis, on the first
         // side; that of row max_v on the vertical axis, past the ray.
-        const auto far_in = [&](int64_t v) { return arc.Contains(su * outline.QuadrantRow(v).first, sv * v); };
-        int64_t before = 0;  // far end on the first side
-        int64_t past = max_v;  // far end past the ray
-        while (past - before > 1) {
-          const int64_t mid = before + (past - before) / 2;
-          (far_in(mid) == first_in ? before : past) = mid;
+        int64_t past = max_v;  // the first row whose far end is past the ray
+        const auto far_in = [&](int64_t v) { return arc.Contains(su * runs[v].u_first, sv * v); };
+        if (max_v <= kLinearRows) {
+          // Few rows: look at each far end in turn.
+          for (int64_t v = 1; v < max_v; ++v) {
+            if (far_in(v) != first_in) {
+              past = v;
+              break;
+            }
+          }
+        } else {
+          int64_t before = 0;  // far end on the first side
+          while (past - before > 1) {
+            const int64_t mid = before + (past - before) / 2;
+            (far_in(mid) == first_in ? before : past) = mid;
+          }
         }
         if (first_in) {
-          outline.ForQuadrantRows(v_min, past - 1, paint);
+          for_rows(v_min, past - 1, paint);
         } else {
-          outline.ForQuadrantRows(past + 1, max_v, paint);
+          for_rows(past + 1, max_v, paint);
         }
-        const auto [u_first, u_last] = outline.QuadrantRow(past);
-        if (past >= v_min) paint_tested(past, u_first, u_last);
+        if (past >= v_min) paint_tested(past, runs[past].u_first, runs[past].u_last);
         break;
       }
     }
@@ -963,7 +996,7 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
   const EllipseOutline outline(rx, ry);
   const ArcRange arc(start, end, SaneRadius(rx), SaneRadius(ry));
   int64_t pixels = 0;
-  if (page.width > 0 && page.height > 0 && outline.WhollyOn(page, cx, cy)) {
+  if (page.width > 0 && page.height > 0 && outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows) {
     pixels = DrawArcWhole(page, outline, arc, cx, cy, attr);
   } else {
     ArcSink sink(page, attr, cx, cy, arc, false);
