@@ -32,11 +32,12 @@ int64_t NearestPixel(double v) {
   constexpr double kLimit = 1e15;  // far beyond any page, well inside int64
   if (std::isnan(v)) return 0;
   v = std::clamp(v, -kLimit, kLimit);
-  const double lower = std::floor(v);
-  const double fraction = v - lower;
-  auto result = static_cast<int64_t>(lower);
-  if (fraction > 0.5 || (fraction == 0.5 && (result & 1) != 0)) ++result;
-  return result;
+  // Below 2^51 in magnitude, adding 1.5 * 2^52 leaves no fraction bits, so
+  // the sum is rounded to a whole number by the floating-point unit's own
+  // rule, halves to even; taking it away again is exact. (Strict IEEE double
+  // arithmetic, as on x86-64 with SSE and in WebAssembly: no fast-math.)
+  constexpr double kRounder = 6755399441055744.0;
+  return static_cast<int64_t>((v + kRounder) - kRounder);
 }
 
 std::string TurtleReference(double value) {

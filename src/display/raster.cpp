@@ -67,13 +67,51 @@ bool PreClipLine(const Page& page, int64_t& x1, int64_t& y1, int64_t& x2, int64_
   return true;
 }
 
-// Writes `count` pixels of a Bresenham walk from p. Each step moves `major`
-// bytes; when the error term e (kept in [-d, 0)) reaches 0 after adding s, the
-// step also moves `minor` bytes and e drops by d.
-void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64_t e, int64_t s, int64_t d,
+// Stores v at p, whatever the alignment.
+template <typename Word>
+void StoreWord(uint8_t* p, Word v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Runs of a line along a row of len pixels, where len is q or q + 1 and q
+// lies in [Word bytes, 2 * Word bytes): two overlapping word stores.
+template <typename Word>
+struct WordRuns {
+  Word pattern;
+  void operator()(uint8_t* p, int64_t len) const {
+    StoreWord(p, pattern);
+    StoreWord(p + len - static_cast<int64_t>(sizeof(Word)), pattern);
+  }
+};
+
+// Writes `count` pixels of a line from p. Step i moves i `major` bytes and
+// floor((r + i s) / d) `minor` bytes, r in [0, d) being where the first
+// pixel lies between two minor steps (d = 2 am, s = 2 an as below): the
+// error term of Bresenham's walk, written out. Lines steeper than one step in
+// two walk pixel by pixel; flatter ones a run at a time, a run being q or
+// q + 1 pixels for q = floor(d / s).
+void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64_t r, int64_t s, int64_t d,
               uint8_t attr) {
-  if (s != 0 && 4 * s > d) {
-    // Runs of fewer than four pixels: one pixel at a time, without branches.
+  if (s == 0) {
+    // Horizontal or vertical: one run.
+    if (major == 1) {
+      std::memset(p, attr, static_cast<size_t>(count));
+      return;
+    }
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      p[0] = attr;
+      p[major] = attr;
+      p[2 * major] = attr;
+      p[3 * major] = attr;
+      p += 4 * major;
+    }
+    for (; i < count; ++i, p += major) *p = attr;
+    return;
+  }
+  if (2 * s > d) {
+    // Runs of one or two pixels: pixel by pixel, without branches.
+    int64_t e = r - d;
     for (; count > 0; --count) {
       *p = attr;
       e += s;
@@ -83,30 +121,48 @@ void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64
     }
     return;
   }
-  // Long runs along the major axis: draw each run whole. After a carry the
-  // error plus d, g, lies in [0, s), and the next run is q or q + 1 long.
-  // A horizontal or vertical line is one run.
-  const int64_t q = s == 0 ? count : d / s;
-  const int64_t r = s == 0 ? 0 : d % s;
-  int64_t run = s == 0 ? count : CeilDiv(-e, s);
-  int64_t g = s == 0 ? 0 : e + run * s;
-  for (;;) {
-    const int64_t len = std::min(run, count);
-    if (major == 1) {
-      std::memset(p, attr, static_cast<size_t>(len));
-    } else {
-      for (int64_t i = 0; i < len; ++i) p[i * major] = attr;
+  // After a carry the remainder g lies in [0, s), and the next run is q + 1
+  // long when g < rest, else q; chosen without a branch.
+  const int64_t q = d / s;
+  const int64_t rest = d % s;
+  const auto runs = [&](auto&& fill_run) {
+    int64_t run = CeilDiv(d - r, s);
+    int64_t g = r - d + run * s;
+    while (count > run) {
+      fill_run(p, run);
+      count -= run;
+      p += run * major + minor;
+      const bool longer = g < rest;
+      run = q + (longer ? 1 : 0);
+      g += longer ? s - rest : -rest;
     }
-    count -= len;
-    if (count == 0) return;
-    p += len * major + minor;
-    if (g < r) {
-      run = q + 1;
-      g += s - r;
-    } else {
-      run = q;
-      g -= r;
-    }
+    fill_run(p, count);
+  };
+  if (major != 1) {
+    runs([&](uint8_t* at, int64_t len) {
+      for (int64_t i = 0; i < len; ++i) at[i * major] = attr;
+    });
+    return;
+  }
+  // Along a row. The first and last runs may be shorter than q: those are
+  // written byte by byte; the others by the run length's class.
+  const auto bytes = [&](uint8_t* at, int64_t len) {
+    for (int64_t i = 0; i < len; ++i) at[i] = attr;
+  };
+  const auto by_class = [&](auto fill) {
+    return [&, fill](uint8_t* at, int64_t len) {
+      if (len >= q) fill(at, len);
+      else bytes(at, len);
+    };
+  };
+  if (q < 4) {
+    runs(by_class(WordRuns<uint16_t>{static_cast<uint16_t>(0x0101u * attr)}));
+  } else if (q < 8) {
+    runs(by_class(WordRuns<uint32_t>{0x01010101u * attr}));
+  } else if (q < 16) {
+    runs(by_class(WordRuns<uint64_t>{0x0101010101010101ULL * attr}));
+  } else {
+    runs([&](uint8_t* at, int64_t len) { std::memset(at, attr, static_cast<size_t>(len)); });
   }
 }
 
@@ -146,9 +202,10 @@ int64_t DrawLineExact(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2
 
   const int64_t d = 2 * am;
   const int64_t s = 2 * an;
+  // From the first end, k(0) = 0 and the remainder is am: no division.
   const int64_t numerator = s * i_lo + am;
-  const int64_t k = numerator / d;
-  const int64_t e = numerator % d - d;
+  const int64_t k = i_lo == 0 ? 0 : numerator / d;
+  const int64_t r = i_lo == 0 ? am : numerator % d;
   const int64_t m = m1 + i_lo;
   const int64_t n = dn >= 0 ? n1 + k : n1 - k;
   const int64_t x = x_major ? m : n;
@@ -158,7 +215,7 @@ int64_t DrawLineExact(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2
   const ptrdiff_t major = x_major ? 1 : stride;
   const ptrdiff_t minor = x_major ? minor_sign * stride : minor_sign;
   const int64_t count = i_hi - i_lo + 1;
-  WalkLine(page.Row(static_cast<int>(y)) + x, major, minor, count, e, s, d, attr);
+  WalkLine(page.Row(static_cast<int>(y)) + x, major, minor, count, r, s, d, attr);
   return count;
 }
 
