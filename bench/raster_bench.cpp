@@ -369,14 +369,23 @@ struct FillPage {
   Page page;
   int x, y;  // where the fill starts
   uint8_t border;
+  // Draws the page again after a fill; by default a copy is taken back.
+  std::function<void(Page&)> redraw;
 };
 
-// One dot of attribute 1 every 10 x 10 pixels.
-FillPage DottedPage() {
-  FillPage f{Page(kWidth, kHeight), kWidth / 2, kHeight / 2, 1};
+void DrawDots(Page& page) {
+  page.Fill(0);
   for (int y = 5; y < kHeight; y += 10) {
-    for (int x = 5; x < kWidth; x += 10) f.page.Set(x, y, 1);
+    for (int x = 5; x < kWidth; x += 10) page.Set(x, y, 1);
   }
+}
+
+// One dot of attribute 1 every 10 x 10 pixels. It is drawn again rather
+// than copied back, so that the page is in the cache as the effects' pages
+// are (a copy of a page moves twice its size through the caches).
+FillPage DottedPage() {
+  FillPage f{Page(kWidth, kHeight), kWidth / 2, kHeight / 2, 1, DrawDots};
+  DrawDots(f.page);
   return f;
 }
 
@@ -397,7 +406,7 @@ FillPage WithBusiestBorder(Page page, int x, int y) {
   for (const uint8_t v : page.pixels) ++counts[v];
   counts[page.At(x, y)] = -1;
   const auto border = static_cast<uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-  return {std::move(page), x, y, border};
+  return {std::move(page), x, y, border, nullptr};
 }
 
 // Night Moon's sky once the first stars are out (the fill starts in the sky).
@@ -441,7 +450,11 @@ void BenchFillContentAsBorder(benchmark::State& state, const std::function<FillP
   const uint8_t colour = f.border;
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(page.pixels.data(), f.page.pixels.data(), page.pixels.size());
+    if (f.redraw) {
+      f.redraw(page);
+    } else {
+      std::memcpy(page.pixels.data(), f.page.pixels.data(), page.pixels.size());
+    }
     state.ResumeTiming();
     pixels += FloodFillPixels(page, f.x, f.y, colour, colour, scratch);
     benchmark::DoNotOptimize(page.pixels.data());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -880,9 +881,75 @@ int FindOtherByte(const uint8_t* row, int from, int to, uint8_t value) {
   return to + 1;
 }
 
+// The last x in [from, to] whose byte is not `value`, or from - 1.
+int FindOtherByteBackward(const uint8_t* row, int from, int to, uint8_t value) {
+  int x = to;
+  const uint64_t pattern = 0x0101010101010101ULL * value;
+  while (x - 7 >= from) {
+    uint64_t word;
+    std::memcpy(&word, row + x - 7, sizeof word);
+    if (word != pattern) break;
+    x -= 8;
+  }
+  for (; x >= from; --x) {
+    if (row[x] != value) return x;
+  }
+  return from - 1;
+}
+
+// How many bytes in [from, to] are not `value`.
+int64_t CountOtherBytes(const uint8_t* row, int from, int to, uint8_t value) {
+  int64_t same = 0;
+  int x = from;
+  const uint64_t pattern = 0x0101010101010101ULL * value;
+  for (; x + 7 <= to; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x, sizeof word);
+    const uint64_t d = word ^ pattern;
+    // Bit 7 of each byte that is zero in d, exactly; summed by a multiply
+    // (a population count is a library call without POPCNT in the build).
+    const uint64_t zero = ~(((d & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | d) & 0x8080808080808080ULL;
+    same += static_cast<int64_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; x <= to; ++x) same += row[x] == value;
+  return (to - from + 1) - same;
+}
+
+// n bytes of value from p: short runs, the common case between the walls
+// of a busy page, as two overlapping words instead of a call.
+void FillBytes(uint8_t* p, int n, uint8_t value) {
+  if (n > 16) {
+    std::memset(p, value, static_cast<size_t>(n));
+  } else if (n >= 8) {
+    StoreWord(p, 0x0101010101010101ULL * value);
+    StoreWord(p + n - 8, 0x0101010101010101ULL * value);
+  } else if (n >= 4) {
+    StoreWord(p, 0x01010101u * value);
+    StoreWord(p + n - 4, 0x01010101u * value);
+  } else if (n >= 2) {
+    StoreWord(p, static_cast<uint16_t>(0x0101u * value));
+    StoreWord(p + n - 2, static_cast<uint16_t>(0x0101u * value));
+  } else if (n == 1) {
+    *p = value;
+  }
+}
+
 // The first x in [from, end) whose byte is `value`, or end.
 int FindByte(const uint8_t* row, int from, int end, uint8_t value) {
   if (from >= end) return end;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The next eight bytes first: walls are often that close.
+    if (end - from >= 8) {
+      uint64_t word;
+      std::memcpy(&word, row + from, sizeof word);
+      const uint64_t x = word ^ (0x0101010101010101ULL * value);
+      // Bit 7 of each byte that is zero in x, exactly.
+      const uint64_t zero = ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
+      if (zero != 0) return from + std::countr_zero(zero) / 8;
+      from += 8;
+      if (from >= end) return end;
+    }
+  }
   const void* hit = std::memchr(row + from, value, static_cast<size_t>(end - from));
   return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : end;
 }
@@ -894,13 +961,27 @@ struct BorderWalls {
   uint8_t border;
 
   int LastWallBefore(int y, int x) const { return FindByteBackward(page.Row(y), x - 1, border); }
+  bool OpenAcross(int y, int from, int to) const { return FindByte(page.Row(y), from, to + 1, border) > to; }
   int NextOpen(int y, int from, int to) const { return FindOtherByte(page.Row(y), from, to, border); }
+  // Every piece that a span finds in row y becomes border, and so do the
+  // walls between them: when the next row is open under all of it, the
+  // pieces' hull is painted at once and stands for all of them. Returns false,
+  // painting nothing, when it is not so.
+  bool PaintHull(int y, int x_open, int first, int to, int next, int& last, int64_t& painted) {
+    uint8_t* row = page.Row(y);
+    const int last_open = FindOtherByteBackward(row, x_open, to, border);
+    last = FindByte(row, last_open + 1, page.width, border) - 1;
+    if (next < 0 || next >= page.height || !OpenAcross(next, first, last)) return false;
+    painted = CountOtherBytes(row, first, last, border);
+    FillBytes(row + first, last - first + 1, border);
+    return true;
+  }
   // Paints row y from `first` (the left end of the span, found open) through
   // the open pixel x_open to the next wall; returns the last pixel painted.
   int PaintSpan(int y, int first, int x_open) {
     uint8_t* row = page.Row(y);
     const int last = FindByte(row, x_open + 1, page.width, border) - 1;
-    std::memset(row + first, border, static_cast<size_t>(last - first + 1));
+    FillBytes(row + first, last - first + 1, border);
     return last;
   }
   // Rows from y on, going dy, that are open from edge to edge lie next to
@@ -955,6 +1036,7 @@ struct StampedWalls {
     }
     return -1;
   }
+  bool OpenAcross(int y, int from, int to) const { return NextWall(y, from, to) > to; }
   int NextOpen(int y, int from, int to) const {
     const uint8_t* row = page.Row(y);
     const uint32_t* row_stamps = StampRow(y);
@@ -963,8 +1045,9 @@ struct StampedWalls {
     }
     return to + 1;
   }
-  // Stamps leave no row to skip ahead over.
+  // Stamps leave no row to skip ahead over, and walls between pieces stay.
   int PaintOpenRows(int, int) { return 0; }
+  bool PaintHull(int, int, int, int, int, int&, int64_t&) { return false; }
   int PaintSpan(int y, int first, int x_open) {
     const int last = NextWall(y, x_open + 1, page.width - 1) - 1;
     std::memset(page.Row(y) + first, fill, static_cast<size_t>(last - first + 1));
@@ -1004,18 +1087,44 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
         continue;
       }
     }
+    const size_t pieces_start = work.size();
+    int hull_first = 0;
+    int hull_last = -1;
+    int pieces = 0;
     int x_open = walls.NextOpen(row, span.x1, span.x2);
+    if (x_open > span.x2) continue;
+    {
+      const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
+      int64_t hull_painted = 0;
+      if (walls.PaintHull(row, x_open, first, span.x2, row + span.dy, hull_last, hull_painted)) {
+        painted += hull_painted;
+        push(first, hull_last, row, span.dy);
+        if (first < span.x1) push(first, span.x1 - 1, row, -span.dy);
+        if (hull_last > span.x2) push(span.x2 + 1, hull_last, row, -span.dy);
+        continue;
+      }
+    }
     while (x_open <= span.x2) {
       // Only a piece that starts at the span's first pixel can reach further left.
       const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
       const int last = walls.PaintSpan(row, first, x_open);
       painted += last - first + 1;
       push(first, last, row, span.dy);
-      // Parts beyond the parent span also border unexplored pixels behind.
-      if (first < span.x1) push(first, span.x1 - 1, row, -span.dy);
-      if (last > span.x2) push(span.x2 + 1, last, row, -span.dy);
+      if (pieces++ == 0) hull_first = first;
+      hull_last = last;
       x_open = walls.NextOpen(row, last + 2, span.x2);
     }
+    if (pieces == 0) continue;
+    // When the next row is open under all the pieces, each of them would
+    // find and paint the same run there: one item for their hull does it.
+    const int next = row + span.dy;
+    if (pieces > 1 && next >= 0 && next < page.height && walls.OpenAcross(next, hull_first, hull_last)) {
+      work.resize(pieces_start);
+      push(hull_first, hull_last, row, span.dy);
+    }
+    // Parts beyond the parent span also border unexplored pixels behind.
+    if (hull_first < span.x1) push(hull_first, span.x1 - 1, row, -span.dy);
+    if (hull_last > span.x2) push(span.x2 + 1, hull_last, row, -span.dy);
   }
   return painted;
 }
