@@ -168,6 +168,72 @@ TEST(DrawLinePixels, HandlesHugeCoordinates) {
   }
 }
 
+// The pixels of a line on a page straight from its definition, in 128-bit
+// integers, with no clipping: walking the major axis upwards, step i lies at
+// minor offset floor((2 i an + am) / (2 am)). Only the page's own columns
+// (or rows) of the major axis are looked at. Ends within 2^60.
+Page ReferenceLine(int width, int height, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  using Int = __int128;
+  Page page(width, height);
+  const Int dx = Int{x2} - x1;
+  const Int dy = Int{y2} - y1;
+  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  if (x_major ? x2 < x1 : y2 < y1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const Int m1 = x_major ? x1 : y1;
+  const Int n1 = x_major ? y1 : x1;
+  const Int am = x_major ? Int{x2} - x1 : Int{y2} - y1;
+  const Int dn = x_major ? Int{y2} - y1 : Int{x2} - x1;
+  const Int an = dn < 0 ? -dn : dn;
+  const int m_size = x_major ? width : height;
+  const int n_size = x_major ? height : width;
+  for (int m = 0; m < m_size; ++m) {
+    const Int i = m - m1;
+    if (i < 0 || i > am) continue;
+    const Int k = am == 0 ? 0 : (2 * i * an + am) / (2 * am);
+    const Int n = dn >= 0 ? n1 + k : n1 - k;
+    if (n < 0 || n >= n_size) continue;
+    if (x_major) {
+      page.Set(m, static_cast<int>(n), 1);
+    } else {
+      page.Set(static_cast<int>(n), m, 1);
+    }
+  }
+  return page;
+}
+
+// Lines through the page whose both ends lie far beyond it, up to 2^60 away:
+// each drawn pixel is the definition's, however far the ends.
+TEST(DrawLinePixels, FarEndsAreDrawnExactly) {
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 48;
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<long double> near_x(-8, kWidth + 8), near_y(-8, kHeight + 8);
+  std::uniform_real_distribution<long double> angle(0, 2 * std::numbers::pi_v<long double>);
+  std::uniform_real_distribution<long double> log_reach(24, 60);
+  int crossing = 0;
+  for (int i = 0; i < 600; ++i) {
+    // Through a point near the page, both ends 2^24 to 2^60 from it.
+    const long double cx = near_x(rng), cy = near_y(rng), a = angle(rng);
+    const long double reach1 = std::exp2(log_reach(rng)), reach2 = std::exp2(log_reach(rng));
+    const auto x1 = static_cast<int64_t>(std::llround(cx - reach1 * std::cos(a)));
+    const auto y1 = static_cast<int64_t>(std::llround(cy - reach1 * std::sin(a)));
+    const auto x2 = static_cast<int64_t>(std::llround(cx + reach2 * std::cos(a)));
+    const auto y2 = static_cast<int64_t>(std::llround(cy + reach2 * std::sin(a)));
+    const std::string context = "line (" + std::to_string(x1) + ", " + std::to_string(y1) + ") - (" +
+                                std::to_string(x2) + ", " + std::to_string(y2) + ")";
+    Page page(kWidth, kHeight);
+    const int64_t pixels = DrawLinePixels(page, x1, y1, x2, y2, 1);
+    const Page expected = ReferenceLine(kWidth, kHeight, x1, y1, x2, y2);
+    ASSERT_EQ(Art(page), Art(expected)) << context;
+    ASSERT_EQ(pixels, CountAttr(page, 1)) << context;
+    crossing += pixels > 0;
+  }
+  EXPECT_GT(crossing, 300) << "too few lines crossed the page";
+}
+
 // ---------------------------------------------------------------------------
 // Ellipses
 

@@ -15,15 +15,29 @@ namespace glimpt {
 namespace {
 
 // Ceiling of n / d for n >= 0 and d > 0.
-int64_t CeilDiv(int64_t n, int64_t d) { return (n + d - 1) / d; }
+template <typename Int>
+Int CeilDiv(Int n, Int d) {
+  return (n + d - 1) / d;
+}
+
+template <typename Int>
+Int Abs(Int v) {
+  return v < 0 ? -v : v;
+}
+
+// 128-bit integers: GCC and Clang on every 64-bit target, WebAssembly included.
+using Int128 = __int128;
 
 // ---------------------------------------------------------------------------
 // Lines
 
-// Within this magnitude every product of the exact clip fits in int64.
-constexpr int64_t kExactLimit = int64_t{1} << 24;
+// Within this magnitude every product of the exact clip fits in int64 ...
+constexpr int64_t kNarrowLimit = int64_t{1} << 24;
+// ... and within this one in 128 bits: extents below 2^63, steps to the page
+// below 2^62 + 2^31, products below 2^127.
+constexpr int64_t kExactLimit = int64_t{1} << 62;
 
-bool WithinExactLimit(int64_t v) { return v >= -kExactLimit && v <= kExactLimit; }
+bool Within(int64_t v, int64_t limit) { return v >= -limit && v <= limit; }
 
 // Shortens a segment with far ends, in long double, to the page grown by a wide
 // margin. Only ends outside that margin move, and with the margin this wide a
@@ -167,56 +181,79 @@ void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64
   }
 }
 
-// The exact clip of a line whose coordinates lie within the exact limit. Step
-// i of the walk along the major axis lies at minor offset
-// k(i) = floor((2 i an + am) / (2 am)), am and an being the major and minor
-// extents: halves round away from the start. The visible steps are solved for
-// directly from that formula.
-int64_t DrawLineExact(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
-  if (x1 == x2 && y1 == y2) return PlotPixel(page, x1, y1, attr);
-  const bool x_major = std::abs(x2 - x1) >= std::abs(y2 - y1);
+// The visible part of a line of huge extent: at most a page's width or
+// height of pixels, one at a time, the error term in 128 bits.
+void WalkLineWide(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, Int128 r, Int128 s, Int128 d,
+                  uint8_t attr) {
+  Int128 e = r - d;
+  for (;;) {
+    *p = attr;
+    if (--count == 0) return;
+    e += s;
+    p += major;
+    if (e >= 0) {
+      p += minor;
+      e -= d;
+    }
+  }
+}
+
+// The exact clip of a line whose coordinates lie within the limit of Wide
+// (kNarrowLimit for int64, kExactLimit for Int128). Step i of the walk along
+// the major axis lies at minor offset k(i) = floor((2 i an + am) / (2 am)),
+// am and an being the major and minor extents: halves round away from the
+// start. The visible steps are solved for directly from that formula.
+template <typename Wide>
+int64_t DrawLineExact(Page& page, Wide x1, Wide y1, Wide x2, Wide y2, uint8_t attr) {
+  if (x1 == x2 && y1 == y2) return PlotPixel(page, static_cast<int64_t>(x1), static_cast<int64_t>(y1), attr);
+  const bool x_major = Abs(x2 - x1) >= Abs(y2 - y1);
   // Walk the major axis upwards, so a line and its reverse are the same pixels.
   if (x_major ? x2 < x1 : y2 < y1) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const int64_t m1 = x_major ? x1 : y1;
-  const int64_t n1 = x_major ? y1 : x1;
-  const int64_t am = x_major ? x2 - x1 : y2 - y1;
-  const int64_t dn = x_major ? y2 - y1 : x2 - x1;
-  const int64_t an = std::abs(dn);
-  const int64_t m_size = x_major ? page.width : page.height;
-  const int64_t n_size = x_major ? page.height : page.width;
+  const Wide m1 = x_major ? x1 : y1;
+  const Wide n1 = x_major ? y1 : x1;
+  const Wide am = x_major ? x2 - x1 : y2 - y1;
+  const Wide dn = x_major ? y2 - y1 : x2 - x1;
+  const Wide an = Abs(dn);
+  const Wide m_size = x_major ? page.width : page.height;
+  const Wide n_size = x_major ? page.height : page.width;
 
-  int64_t i_lo = std::max<int64_t>(0, -m1);
-  int64_t i_hi = std::min<int64_t>(am, m_size - 1 - m1);
+  Wide i_lo = std::max<Wide>(0, -m1);
+  Wide i_hi = std::min<Wide>(am, m_size - 1 - m1);
   // The range of k(i) that lies on the page.
-  const int64_t k_lo = dn >= 0 ? -n1 : n1 - (n_size - 1);
-  const int64_t k_hi = dn >= 0 ? n_size - 1 - n1 : n1;
+  const Wide k_lo = dn >= 0 ? -n1 : n1 - (n_size - 1);
+  const Wide k_hi = dn >= 0 ? n_size - 1 - n1 : n1;
   if (k_hi < 0 || k_lo > an) return 0;
   if (an > 0) {
     // k(i) >= k  <=>  i >= (2k - 1) am / (2 an);  k(i) <= k  <=>  i < (2k + 1) am / (2 an).
-    if (k_lo > 0) i_lo = std::max(i_lo, CeilDiv((2 * k_lo - 1) * am, 2 * an));
-    if (k_hi < an) i_hi = std::min(i_hi, CeilDiv((2 * k_hi + 1) * am, 2 * an) - 1);
+    if (k_lo > 0) i_lo = std::max(i_lo, CeilDiv<Wide>((2 * k_lo - 1) * am, 2 * an));
+    if (k_hi < an) i_hi = std::min(i_hi, CeilDiv<Wide>((2 * k_hi + 1) * am, 2 * an) - 1);
   }
   if (i_lo > i_hi) return 0;
 
-  const int64_t d = 2 * am;
-  const int64_t s = 2 * an;
+  const Wide d = 2 * am;
+  const Wide s = 2 * an;
   // From the first end, k(0) = 0 and the remainder is am: no division.
-  const int64_t numerator = s * i_lo + am;
-  const int64_t k = i_lo == 0 ? 0 : numerator / d;
-  const int64_t r = i_lo == 0 ? am : numerator % d;
-  const int64_t m = m1 + i_lo;
-  const int64_t n = dn >= 0 ? n1 + k : n1 - k;
+  const Wide numerator = s * i_lo + am;
+  const Wide k = i_lo == 0 ? 0 : numerator / d;
+  const Wide r = i_lo == 0 ? am : numerator % d;
+  const auto m = static_cast<int64_t>(m1 + i_lo);
+  const auto n = static_cast<int64_t>(dn >= 0 ? n1 + k : n1 - k);
   const int64_t x = x_major ? m : n;
   const int64_t y = x_major ? n : m;
   const ptrdiff_t stride = page.width;
   const ptrdiff_t minor_sign = dn >= 0 ? 1 : -1;
   const ptrdiff_t major = x_major ? 1 : stride;
   const ptrdiff_t minor = x_major ? minor_sign * stride : minor_sign;
-  const int64_t count = i_hi - i_lo + 1;
-  WalkLine(page.Row(static_cast<int>(y)) + x, major, minor, count, r, s, d, attr);
+  const auto count = static_cast<int64_t>(i_hi - i_lo + 1);
+  uint8_t* const start = page.Row(static_cast<int>(y)) + x;
+  if constexpr (sizeof(Wide) == sizeof(int64_t)) {
+    WalkLine(start, major, minor, count, r, s, d, attr);
+  } else {
+    WalkLineWide(start, major, minor, count, r, s, d, attr);
+  }
   return count;
 }
 
@@ -1139,7 +1176,11 @@ int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr) {
 
 int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
   if (page.width <= 0 || page.height <= 0) return 0;
-  if (!WithinExactLimit(x1) || !WithinExactLimit(y1) || !WithinExactLimit(x2) || !WithinExactLimit(y2)) {
+  const auto within = [&](int64_t limit) {
+    return Within(x1, limit) && Within(y1, limit) && Within(x2, limit) && Within(y2, limit);
+  };
+  if (within(kNarrowLimit)) return DrawLineExact<int64_t>(page, x1, y1, x2, y2, attr);
+  if (!within(kExactLimit)) {
     // Same order either way round, so a line and its reverse still agree.
     if (std::pair(x2, y2) < std::pair(x1, y1)) {
       std::swap(x1, x2);
@@ -1147,7 +1188,7 @@ int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y
     }
     if (!PreClipLine(page, x1, y1, x2, y2)) return 0;
   }
-  return DrawLineExact(page, x1, y1, x2, y2, attr);
+  return DrawLineExact<Int128>(page, x1, y1, x2, y2, attr);
 }
 
 int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr) {

@@ -12,9 +12,12 @@ namespace glimpt {
 // Sets one pixel when (x, y) lies on the page.
 int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr);
 
-// A solid line including both ends. Any coordinates are accepted: the pixels
-// drawn are exactly those of the unclipped line that lie on the page, and the
-// cost follows the visible part only.
+// A solid line including both ends. Within +-2^62 (every caller's points are
+// pinned within +-1e15) the pixels drawn are exactly those of the unclipped
+// line that lie on the page, solved for in 128-bit integers where 64 bits
+// would overflow; the cost follows the visible part only. Beyond that any
+// coordinates are still accepted: far ends are first moved along the line,
+// in long double, to 2^61 off the page, which may shift the drawn pixels.
 int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr);
 
 // The outline of an axis-aligned ellipse centred on (cx, cy) with horizontal
