@@ -1036,8 +1036,9 @@ struct BorderWalls {
     }
     uint8_t* start = page.Row(0);
     const size_t size = static_cast<size_t>(y + 1) * width;
-    const void* hit = memrchr(start, border, size);
-    const size_t open = hit ? size - 1 - static_cast<size_t>(static_cast<const uint8_t*>(hit) - start) : size;
+    // memrchr is a GNU call; the backward search of a row serves for rows.
+    const int hit = FindByteBackward(start, static_cast<int>(size) - 1, border);
+    const size_t open = hit < 0 ? size : size - 1 - static_cast<size_t>(hit);
     const size_t rows = open / width;
     std::memset(start + size - rows * width, border, rows * width);
     return static_cast<int>(rows);
