@@ -150,6 +150,7 @@ TEST(DisplayColours, RefusalsStopWithIllegalFunctionCall) {
       {DisplayMode::Ega640x350x16, 16, {}, true}, {DisplayMode::Vga640x480x16, 15, {}, false},
       {DisplayMode::Vga640x480x16, 15, 0, true}, {DisplayMode::Vga320x200x256, 255, {}, false},
       {DisplayMode::Vga320x200x256, 256, {}, true},
+      {DisplayMode::Ega320x200x16, 15, 63, false}, {DisplayMode::Ega320x200x16, 15, 64, true},
   };
   for (const Case& c : cases) {
     Display d;
@@ -181,6 +182,16 @@ TEST(DisplayPalette, VgaValuesSkippedEntriesAndRefusals) {
   }
   d.ResetPalette();
   EXPECT_EQ(d.colours()[0], (Dac{0, 0, 0}));
+
+  // The EGA modes take EGA colour numbers, 0 to 63.
+  Display ega;
+  ega.SetMode(DisplayMode::Ega640x350x16);
+  std::vector<int32_t> colours(16, -1);
+  colours[1] = 63;
+  EXPECT_NO_THROW(ega.SetPaletteAll(colours));
+  EXPECT_EQ(ega.colours()[1], (Dac{63, 63, 63}));
+  colours[1] = 64;
+  EXPECT_THROW(ega.SetPaletteAll(colours), Failure);
 }
 
 TEST(DisplayPalette, DefaultsAreTheEgaAndVgaOnes) {

@@ -1,6 +1,5 @@
-// Helpers for effect tests: a machine on a test host with its trace, a
-// trace sink that can act on the lines as they are written, and parsing of
-// trace lines into numbers.
+// Helpers for effect tests: a machine on a test host with its trace, and
+// parsing of trace lines into numbers.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +15,6 @@
 
 namespace glimpt::testing {
 
-// Records the trace and hands each line to `on_line` as it is written, so a
-// test can press a key or change a setting at an exact step of an effect.
-class WatchingTrace : public TraceSink {
- public:
-  void WriteLine(const std::string& line) override {
-    lines.push_back(line);
-    if (on_line) on_line(line);
-  }
-  std::vector<std::string> lines;
-  std::function<void(const std::string&)> on_line;
-};
-
 // A machine with its host and trace, started at a chosen time of day.
 struct EffectRig {
   explicit EffectRig(int64_t clock_hundredths, double speed = 1.0)
@@ -38,15 +25,13 @@ struct EffectRig {
   void PressKeyNow() { machine.keyboard().Press(KeyPress{Key::Character, 'x'}); }
 
   TestHost host;
-  WatchingTrace trace;
+  TraceRecorder trace;
   Machine machine;
 };
 
 inline int64_t ClockAt(int hours, int minutes, int seconds, int hundredths = 0) {
   return ((hours * 60LL + minutes) * 60 + seconds) * 100 + hundredths;
 }
-
-inline bool StartsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
 
 // The lines of one operation ("DrawCircle", ...), in order.
 inline std::vector<std::string> LinesOf(const std::vector<std::string>& lines, std::string_view op) {

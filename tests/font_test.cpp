@@ -422,6 +422,28 @@ TEST(FontTest, TextModeNinthColumnContinuesOnlyLineDrawing) {
   }
 }
 
+// The VGA draws some glyphs anew for the 9-dot cell: M is 8 dots wide there,
+// where the 8-dot M with a blank ninth column would be 7.
+TEST(FontTest, TextModeUsesTheNineDotGlyphs) {
+  const char* const m_art[16] = {
+      ".........", ".........", "##....##.", "###..###.", "########.", "########.", "##.##.##.", "##....##.",
+      "##....##.", "##....##.", "##....##.", "##....##.", ".........", ".........", ".........", ".........",
+  };
+  for (int row = 0; row < 16; ++row) {
+    std::string line;
+    for (int bit = 8; bit >= 0; --bit) line += (TextModeRowBits('M', row) >> bit) & 1 ? '#' : '.';
+    EXPECT_EQ(line, m_art[row]) << "row " << row;
+  }
+  // Codes the VGA keeps from the 8-dot set follow the ninth-column rule.
+  for (const uint8_t code : {uint8_t{'A'}, uint8_t{'i'}, uint8_t{'l'}, uint8_t{0xC4}, uint8_t{0xB0}}) {
+    for (int row = 0; row < 16; ++row) {
+      const uint8_t bits8 = Font8x16().RowBits(code, row);
+      const uint16_t ninth = code >= 0xC0 && code <= 0xDF && (bits8 & 1) ? 1 : 0;
+      EXPECT_EQ(TextModeRowBits(code, row), (bits8 << 1) | ninth) << "code 0x" << std::hex << int{code};
+    }
+  }
+}
+
 TEST(FontTest, TextModeFullBlockFillsTheNineBySixteenCell) {
   for (int row = 0; row < 16; ++row) EXPECT_EQ(TextModeRowBits(0xDB, row), 0x1FF) << "row " << row;
 }

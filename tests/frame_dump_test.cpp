@@ -19,24 +19,19 @@
 #include "host/png_dump.h"
 #include "host/text_dump.h"
 #include "host/window_host.h"
+#include "test_support.h"
 
 namespace glimpt {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/glimpt-dump-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+using testing::TempDir;
 
- private:
-  std::filesystem::path path_;
+// The sixteen colours of the EGA and VGA defaults as a screen shows them
+// (6-bit levels 0, 21, 42, 63 are 0x00, 0x55, 0xAA, 0xFF).
+constexpr uint32_t kDefaultColour[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
-
-uint32_t XrgbOfColour(const Display& d, int attr) { return XrgbOf(RgbOfDac(d.colours()[attr])); }
 
 uint32_t PixelAt(const Frame& f, int x, int y) { return f.pixels[static_cast<size_t>(y) * f.width + x]; }
 
@@ -70,11 +65,11 @@ TEST(RenderFrame, TextModeDrawsNineBySixteenCellsInTheirColours) {
   ASSERT_EQ(f.width, 720);
   ASSERT_EQ(f.height, 400);
   const int x0 = 4 * 9, y0 = 2 * 16;
-  const uint32_t fg = XrgbOfColour(d, 14), bg = XrgbOfColour(d, 1);
+  const uint32_t fg = kDefaultColour[14], bg = kDefaultColour[1];
   EXPECT_EQ(CellPicture(f, x0, y0, 1, fg), ExpectedCell('A'));
   EXPECT_EQ(CellPicture(f, x0 + 9, y0, 1, fg), ExpectedCell(0xC4));
   EXPECT_EQ(PixelAt(f, x0, y0), bg) << "cell background";
-  EXPECT_EQ(PixelAt(f, 0, 0), XrgbOfColour(d, 0)) << "untouched cells keep the black background";
+  EXPECT_EQ(PixelAt(f, 0, 0), kDefaultColour[0]) << "untouched cells keep the black background";
   // The horizontal line runs on through the ninth column into the next cell.
   EXPECT_NE(CellPicture(f, x0 + 9, y0, 1, fg).find("#########"), std::string::npos);
 }
@@ -85,7 +80,7 @@ TEST(RenderFrame, BlinkingForegroundShowsItsColourWithoutBlink) {
   d.PrintText("\xDB", false);  // a full block
   Frame f;
   RenderFrame(d, f);
-  EXPECT_EQ(PixelAt(f, 3, 5), XrgbOfColour(d, 12));
+  EXPECT_EQ(PixelAt(f, 3, 5), kDefaultColour[12]);
 }
 
 TEST(RenderFrame, FortyColumnTextIsDrawnTwiceAsWide) {
@@ -98,7 +93,7 @@ TEST(RenderFrame, FortyColumnTextIsDrawnTwiceAsWide) {
   RenderFrame(d, f);
   ASSERT_EQ(f.width, 720);
   const int x0 = 39 * 18;
-  EXPECT_EQ(CellPicture(f, x0, 0, 2, XrgbOfColour(d, 15)), ExpectedCell('W'));
+  EXPECT_EQ(CellPicture(f, x0, 0, 2, kDefaultColour[15]), ExpectedCell('W'));
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 18; x += 2) EXPECT_EQ(PixelAt(f, x0 + x, y), PixelAt(f, x0 + x + 1, y)) << x << "," << y;
   }
@@ -108,12 +103,13 @@ TEST(RenderFrame, GraphicsModesShowTheShownPageThroughThePalette) {
   struct Case {
     DisplayMode mode;
     int attr;
+    uint32_t shown;
   };
   const Case cases[] = {
-      {DisplayMode::Vga320x200x256, 44},
-      {DisplayMode::Vga640x480x16, 9},
-      {DisplayMode::Ega640x200x16, 4},
-      {DisplayMode::Ega320x200x16, 15},
+      {DisplayMode::Vga320x200x256, 44, 0xFFFF00},  // the 256-colour default's yellow
+      {DisplayMode::Vga640x480x16, 9, 0x5555FF},
+      {DisplayMode::Ega640x200x16, 4, 0xAA0000},
+      {DisplayMode::Ega320x200x16, 15, 0xFFFFFF},
   };
   for (const Case& c : cases) {
     Display d;
@@ -123,8 +119,8 @@ TEST(RenderFrame, GraphicsModesShowTheShownPageThroughThePalette) {
     RenderFrame(d, f);
     EXPECT_EQ(f.width, d.info().width) << ModeName(c.mode);
     EXPECT_EQ(f.height, d.info().height) << ModeName(c.mode);
-    EXPECT_EQ(PixelAt(f, 7, 5), XrgbOfColour(d, c.attr)) << ModeName(c.mode);
-    EXPECT_EQ(PixelAt(f, 8, 5), XrgbOfColour(d, 0)) << ModeName(c.mode);
+    EXPECT_EQ(PixelAt(f, 7, 5), c.shown) << ModeName(c.mode);
+    EXPECT_EQ(PixelAt(f, 8, 5), kDefaultColour[0]) << ModeName(c.mode);
   }
 }
 
@@ -134,10 +130,10 @@ TEST(RenderFrame, TheShownPageNotTheDrawingPage) {
   d.PlotPoint({1, 1}, 12);
   Frame f;
   RenderFrame(d, f);
-  EXPECT_EQ(PixelAt(f, 1, 1), XrgbOfColour(d, 0)) << "drawn on the hidden page";
+  EXPECT_EQ(PixelAt(f, 1, 1), kDefaultColour[0]) << "drawn on the hidden page";
   d.SetPages(DisplayMode::Ega640x350x16, 1, 1);
   RenderFrame(d, f);
-  EXPECT_EQ(PixelAt(f, 1, 1), XrgbOfColour(d, 12));
+  EXPECT_EQ(PixelAt(f, 1, 1), kDefaultColour[12]);
 }
 
 TEST(ScaleFrame, NearestNeighbourUnderEachPixelCentre) {
@@ -250,11 +246,13 @@ TEST(PngScreenshot, GraphicsModesAreIndexedByAttribute) {
     DisplayMode mode;
     int attr;
     unsigned entries;
+    Rgb shown;
   };
   const Case cases[] = {
-      {DisplayMode::Vga320x200x256, 200, 256},
-      {DisplayMode::Vga640x480x16, 9, 16},
-      {DisplayMode::Ega640x350x16, 14, 16},
+      // 200 opens the default's dark, half-saturated ring: 6-bit (8, 8, 16).
+      {DisplayMode::Vga320x200x256, 200, 256, {32, 32, 65}},
+      {DisplayMode::Vga640x480x16, 9, 16, {0x55, 0x55, 0xFF}},
+      {DisplayMode::Ega640x350x16, 14, 16, {0xFF, 0xFF, 0x55}},
   };
   for (const Case& c : cases) {
     Display d;
@@ -276,7 +274,7 @@ TEST(PngScreenshot, GraphicsModesAreIndexedByAttribute) {
     ASSERT_EQ(png.image.height, static_cast<unsigned>(d.info().height));
     const uint8_t index = png.pixels[2 * png.image.width + 3];
     EXPECT_EQ(index, c.attr) << ModeName(c.mode);
-    const Rgb want = RgbOfDac(d.colours()[c.attr]);
+    const Rgb want = c.shown;
     EXPECT_EQ(png.colour_map[index * 3 + 0], want.r) << ModeName(c.mode);
     EXPECT_EQ(png.colour_map[index * 3 + 1], want.g) << ModeName(c.mode);
     EXPECT_EQ(png.colour_map[index * 3 + 2], want.b) << ModeName(c.mode);

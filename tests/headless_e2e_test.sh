@@ -5,6 +5,7 @@
 set -euo pipefail
 
 binary=$(realpath "$1")
+fixtures=$(dirname "$(realpath "$0")")/fixtures
 export LC_ALL=C.UTF-8
 export SDL_VIDEODRIVER=dummy  # never open a window, whatever the caller's DISPLAY
 
@@ -30,37 +31,10 @@ run1=$(new_run_dir run1)
 (cd "$run1" && "$binary" --headless --keys "wait:1s text:menu.txt shot:menu.png quit" --trace trace.txt) ||
   fail "menu run exited with $?"
 
-cat >"$work/expected_menu.txt" <<'EOF'
-
-            ╔══════════════════════════════════════════════════════╗
-            ║            Glimpt 10 Screen Saver Program            ║▒
-            ║      Press a Function Key for the Saver you Like:    ║▒
-            ║                                                      ║▒
-            ║   [F1]....................3-D Pillars (VGA Screen)   ║▒
-            ║   [F2].........Floating Pyramid (EGA, VGA Screens)   ║▒
-            ║   [F3]................Night Moon (VGA Screen Only)   ║▒
-            ║   [F4]............Crazy Circles (EGA, VGA Screens)   ║▒
-            ║   [F5].............Time Display (EGA, VGA Screens)   ║▒
-            ║   [F6].............Trigonometry (EGA, VGA Screens)   ║▒
-            ║   [F7].............Pixels 'R' Us (VGA Screen Only)   ║▒
-            ║   [F8]............Moving Targets (EGA, VGA Screen)   ║▒
-            ║   [F9].................16 Color Prism (VGA Screen)   ║▒
-            ║   [F10].................Palette Prism (VGA Screen)   ║▒
-            ║                                                      ║▒
-            ║   [F11]..........Set Time Delay and Prism Patterns   ║▒
-            ╟──────────────────────────────────────────────────────╢▒
-            ║  ** Note:  Choose The Proper Screen Mode For The **  ║▒
-            ║  ** Monitor You Have, To Prevent Computer Error! **  ║▒
-            ║  [Any Key Exits Each Saver]         [Enter] to Quit  ║▒
-            ╚══════════════════════════════════════════════════════╝▒
-             ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
-
-
-EOF
 if [ -f "$run1/menu.txt" ]; then
   # Blanks at the ends of the lines are kept in the dump; compare without
   # them here and check the widths apart.
-  if ! diff "$work/expected_menu.txt" <(sed 's/ *$//' "$run1/menu.txt") >&2; then
+  if ! diff "$fixtures/main_menu.txt" <(sed 's/ *$//' "$run1/menu.txt") >&2; then
     fail "menu text differs"
   fi
   lines=$(wc -l <"$run1/menu.txt")

@@ -1,7 +1,6 @@
 // The trace file of a headless run: the program's service calls, in order,
 // as the lines tools outside the program read.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,18 +12,14 @@
 #include "host/key_script.h"
 #include "host/trace_file.h"
 #include "shell/program.h"
+#include "test_support.h"
 
 namespace glimpt {
 namespace {
 
 class HeadlessRun {
  public:
-  HeadlessRun() {
-    char pattern[] = "/tmp/glimpt-trace-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    std::ofstream(dir_ / "SAVEDELA.Y", std::ios::binary) << "1000,20,5\r\n";
-  }
-  ~HeadlessRun() { std::filesystem::remove_all(dir_); }
+  HeadlessRun() { std::ofstream(dir_ / "SAVEDELA.Y", std::ios::binary) << "1000,20,5\r\n"; }
 
   // Runs the program with script and returns the trace's lines.
   std::vector<std::string> Trace(const std::string& script, int effect_key = 0) {
@@ -58,7 +53,7 @@ class HeadlessRun {
   bool quit = false;
 
  private:
-  std::filesystem::path dir_;
+  testing::TempDir dir_{"glimpt-trace"};
 };
 
 std::string Repeat(const std::string& s, int n) {

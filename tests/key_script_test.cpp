@@ -2,7 +2,6 @@
 #include "host/key_script.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "display/display.h"
 #include "machine/machine.h"
 #include "host/script_player.h"
+#include "test_support.h"
 
 namespace glimpt {
 namespace {
@@ -222,8 +222,7 @@ TEST(ScriptPlayer, WaitsRunTheirVirtualTime) {
 }
 
 TEST(ScriptPlayer, DumpsAreWrittenAtOnceAndQuitStops) {
-  char pattern[] = "/tmp/glimpt-player-XXXXXX";
-  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const testing::TempDir dir("glimpt-player");
   const std::string script =
       "shot:" + (dir / "a.png").string() + " text:" + (dir / "a.txt").string() + " x quit y";
   PlayerRun run(script);
@@ -239,7 +238,6 @@ TEST(ScriptPlayer, DumpsAreWrittenAtOnceAndQuitStops) {
   EXPECT_TRUE(run.At(2).empty());
   EXPECT_TRUE(run.player().quit());
   EXPECT_TRUE(run.At(3).empty()) << "nothing is played after quit";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptPlayer, EmptyScriptEndsAtTheFirstBoundary) {

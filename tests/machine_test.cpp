@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -19,12 +19,25 @@ namespace {
 using testing::TestHost;
 using testing::TraceRecorder;
 
+// A machine is the one virtual PC of a run: it is never copied, and a host
+// never turns into one where a machine is expected.
+static_assert(!std::is_copy_constructible_v<Machine>);
+static_assert(!std::is_copy_assignable_v<Machine>);
+static_assert(!std::is_convertible_v<Host&, Machine>);
+static_assert(!std::is_convertible_v<TestHost&, const Machine&>);
+
 TEST(RandomGenerator, SequenceFromTheStartState) {
   RandomGenerator g;
   EXPECT_EQ(g.state(), 327680u);
-  const float first = g.Next();
-  EXPECT_NEAR(first, 0.7055475, 5e-8);
-  EXPECT_EQ(g.state(), 11837123u);
+  // The published first value, then two more steps worked out by hand:
+  // from s_lo 0, s_hi 5: s_lo = 40643, s_hi = (5 * 17405 + 195) mod 256 = 180;
+  // from s_lo 40643, s_hi 180: p = 707391415 (lo 61367, hi 10793),
+  // t = 102010 (s_lo 36474, carry 1), s_hi = 3205256 mod 256 = 136.
+  EXPECT_NEAR(g.Next(), 0.7055475, 5e-8);
+  EXPECT_EQ(g.state(), 11837123u);  // 180 * 65536 + 40643
+  EXPECT_NEAR(g.Next(), 0.5334240, 5e-8);
+  EXPECT_EQ(g.state(), 8949370u);   // 136 * 65536 + 36474
+  EXPECT_EQ(g.Next(), 9722709.0f / 16777216.0f);
   // Every value stays in [0, 1) and the state in 24 bits.
   for (int i = 0; i < 100000; ++i) {
     const float v = g.Next();
@@ -35,19 +48,23 @@ TEST(RandomGenerator, SequenceFromTheStartState) {
 }
 
 TEST(RandomGenerator, RandomizeReplacesBits8To23AndKeepsTheLowByte) {
+  // The two top 16-bit words of the seed's double, XORed, by hand:
+  // 1.0 is 3FF0 0000 ...; 43200 (1.0101000110b * 2^15) is 40E5 1800 ...;
+  // -2.5 is C004 0000 ....
   struct Case {
     double seed;
     uint32_t old_state;
+    uint32_t new_state;
   };
-  const Case cases[] = {{0.0, 0x123456}, {1.0, 0xABCDEF}, {43200.0f, 0x000077}, {-2.5, 0xFFFFFF}};
+  const Case cases[] = {{0.0, 0x123456, 0x000056},
+                        {1.0, 0xABCDEF, 0x3FF0EF},
+                        {43200.0f, 0x000077, 0x58E577},
+                        {-2.5, 0xFFFFFF, 0xC004FF}};
   for (const Case& c : cases) {
     RandomGenerator g;
     g.set_state(c.old_state);
     g.Randomize(c.seed);
-    uint64_t bits;
-    std::memcpy(&bits, &c.seed, sizeof bits);
-    const uint32_t mixed = static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFF);
-    EXPECT_EQ(g.state(), (mixed << 8) | (c.old_state & 0xFF)) << c.seed;
+    EXPECT_EQ(g.state(), c.new_state) << c.seed;
   }
   // Equal seeds need not give equal sequences: the low byte carries over.
   RandomGenerator a, b;
@@ -103,8 +120,8 @@ TEST(VirtualTime, PausesChargeTheirIterationsAndServiceEvents) {
   m.Pause(-5);
   const int64_t after_empty = m.now_ns();
   m.Pause(100000);  // 0.2 s of virtual time at 2 us an iteration
-  EXPECT_EQ(m.now_ns() - after_empty, 100000 * m.costs().pause_iteration);
-  EXPECT_NEAR(host.frames(), m.now_ns() * 70 / 1'000'000'000, 1) << "a boundary every 1/70 s";
+  EXPECT_EQ(m.now_ns() - after_empty, 200'000'000);
+  EXPECT_EQ(host.frames(), 14) << "a boundary every 1/70 s: 0.2 s holds 14";
   EXPECT_EQ(after_empty, before) << "an empty pause has no iterations";
 
   // A handler pending at a boundary starts inside the pause.
@@ -123,10 +140,22 @@ TEST(VirtualTime, PausesChargeTheirIterationsAndServiceEvents) {
 }
 
 TEST(VirtualTime, FrameBoundariesStayExactForYearsOfRunning) {
+  // Boundary k lies at k / 70 s, rounded down to the nanosecond.
   const int64_t ten_years_of_frames = 70LL * 3600 * 24 * 365 * 10;
-  for (int64_t k : {int64_t{0}, int64_t{1}, int64_t{69}, int64_t{70}, ten_years_of_frames, ten_years_of_frames + 33}) {
-    const int64_t at = FrameBoundaryNs(k);
-    EXPECT_EQ(at, k / 70 * 1'000'000'000 + (k % 70) * 1'000'000'000 / 70) << k;
+  struct Case {
+    int64_t k;
+    int64_t at_ns;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {1, 14'285'714},
+      {69, 985'714'285},
+      {70, 1'000'000'000},
+      {ten_years_of_frames, 315'360'000'000'000'000},
+      {ten_years_of_frames + 33, 315'360'000'471'428'571},
+  };
+  for (const auto& [k, at] : cases) {
+    EXPECT_EQ(FrameBoundaryNs(k), at) << k;
     EXPECT_EQ(FrameIndexAt(at), k) << k;
     EXPECT_EQ(FrameIndexAt(at + 1), k) << k;
     if (k > 0) {
@@ -154,6 +183,7 @@ TEST(KeyStream, PollKeyReturnsCodesAndNeverFunctionKeyEvents) {
   const Case cases[] = {
       {{Key::Character, 'a'}, "a"},
       {{Key::Enter}, "\r"},
+      {{Key::Enter, 0, false, true}, "\n"},  // Ctrl+Enter: the line feed
       {{Key::Escape}, "\x1b"},
       {{Key::Backspace}, "\b"},
       {{Key::Tab}, "\t"},
@@ -174,6 +204,21 @@ TEST(KeyStream, PollKeyReturnsCodesAndNeverFunctionKeyEvents) {
     EXPECT_EQ(m.PollKey(), "") << "nothing waiting: at once";
     EXPECT_TRUE(m.keyboard().event(5).pending);
   }
+}
+
+TEST(KeyStream, TheTypeAheadBufferHoldsFifteenKeysAndDropsTheSixteenth) {
+  TestHost host;
+  Machine m(host);
+  m.EnableKeyEvent(5);
+  const std::string typed = "abcdefghijklmnop";  // 16 keys
+  for (char c : typed) m.keyboard().Press(KeyPress{Key::Character, c});
+  m.keyboard().Press(KeyPress{Key::F5});  // an event, not a key: never dropped
+  std::string read;
+  for (std::string key = m.PollKey(); !key.empty(); key = m.PollKey()) read += key;
+  EXPECT_EQ(read, "abcdefghijklmno");
+  EXPECT_TRUE(m.keyboard().event(5).pending);
+  m.keyboard().Press(KeyPress{Key::Character, 'q'});
+  EXPECT_EQ(m.PollKey(), "q") << "once read, the buffer takes keys again";
 }
 
 // The servicing of function-key events, scenario by scenario.
@@ -274,19 +319,25 @@ TEST_F(KeyEvents, NestingStopsAtDepthEightAndThePressWaits) {
   for (int key = 1; key <= 10; ++key) bind(key);
   Press(1);
   m.ServiceKeyEvents();
-  EXPECT_EQ(deepest, Machine::kMaxHandlerDepth);
+  EXPECT_EQ(deepest, 8);
   EXPECT_TRUE(m.keyboard().event(9).pending) << "the ninth level waits";
+  EXPECT_FALSE(m.keyboard().event(10).pending) << "and nothing was pressed beyond it";
   m.ServiceKeyEvents();
   EXPECT_FALSE(m.keyboard().event(9).pending) << "and starts once a level has returned";
   EXPECT_EQ(m.handler_depth(), 0);
 }
 
-TEST_F(KeyEvents, ArmingF11WithoutTheKeyIsRefused) {
+TEST_F(KeyEvents, ArmingF11WithoutTheKeyOrAKeyBeyondF11IsRefused) {
   TestHost old_host;
   old_host.has_f11_ = false;
   Machine old(old_host);
   EXPECT_NO_THROW(old.EnableKeyEvent(10));
   EXPECT_THROW(old.EnableKeyEvent(11), Failure);
+  // Only F1 to F11 have events: F12 stays an ordinary key.
+  for (int key : {0, 12}) {
+    EXPECT_THROW(m.EnableKeyEvent(key), Failure) << key;
+    EXPECT_THROW(m.BindKeyHandler(key, [] {}), Failure) << key;
+  }
 }
 
 TEST(ReadNumber, AcceptsOneNumberAndAsksAgainOtherwise) {
@@ -300,6 +351,7 @@ TEST(ReadNumber, AcceptsOneNumberAndAsksAgainOtherwise) {
       {"", 0, 0, 0},           {"12", 12, 0, 0},     {"-32768", -32768, 0, 0}, {"32768", 7, 1, 1},
       {"40000", 7, 1, 1},      {"abc", 7, 1, 0},     {"1 2", 7, 1, 0},         {"12x", 7, 1, 0},
       {"2.5", 2, 0, 0},        {"3.5", 4, 0, 0},     {"  42  ", 42, 0, 0},     {"1e2", 100, 0, 0},
+      {"32767", 32767, 0, 0},  {"-32769", 7, 1, 1},
   };
   for (const Case& c : cases) {
     TestHost host;
@@ -331,6 +383,22 @@ TEST(ReadNumber, AcceptsOneNumberAndAsksAgainOtherwise) {
   }
 }
 
+TEST(ReadNumber, ALineTakes255CharactersAndNoMore) {
+  // 254 blanks and a 7 fill the line: the 8 after them is neither taken nor shown.
+  TestHost host;
+  Machine m(host);
+  int64_t frame = 1;
+  for (int i = 0; i < 254; ++i) host.TypeAt(frame++, ' ');
+  host.TypeAt(frame++, '7');
+  host.TypeAt(frame++, '8');
+  host.PressAt(frame++, Key::Enter);
+  m.Locate(1, 1);
+  EXPECT_EQ(m.ReadNumber(""), 7);
+  // "? " and 255 characters end at row 4, column 17 (2 + 255 = 3 * 80 + 17).
+  EXPECT_EQ(m.display().Cell(3, 16).code, '7');
+  EXPECT_EQ(m.display().Cell(3, 17).code, ' ');
+}
+
 TEST(ReadNumber, BackspaceEditsAndEventsWaitForTheReply) {
   TestHost host;
   Machine m(host);
@@ -347,6 +415,22 @@ TEST(ReadNumber, BackspaceEditsAndEventsWaitForTheReply) {
   EXPECT_EQ(runs, 0) << "typing a line is one step";
   m.ServiceKeyEvents();
   EXPECT_EQ(runs, 1);
+}
+
+// A host that breaks the contract: its Pace sends virtual time back.
+class BackwardsHost : public TestHost {
+ public:
+  int64_t Pace(int64_t virtual_ns) override { return virtual_ns - 1; }
+};
+
+TEST(HostContractDeathTest, APaceThatGoesBackStopsAtOnce) {
+  EXPECT_DEATH(
+      {
+        BackwardsHost host;
+        Machine m(host);
+        m.Pause(10000);
+      },
+      "VERIFY\\(resumed >= now_ns_\\) failed");
 }
 
 TEST(HostQuit, EndsTheProgramFromAnyService) {

@@ -20,9 +20,9 @@
 namespace glimpt {
 namespace {
 
+using glimpt::testing::StartsWith;
 using glimpt::testing::TestHost;
-
-bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+using glimpt::testing::TraceRecorder;
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> out;
@@ -34,19 +34,6 @@ std::vector<std::string> Fields(const std::string& line) {
   }
   return out;
 }
-
-// Keeps the trace (unless told not to) and lets a hook act on each line as it
-// is written, that is before the service that writes it does its work.
-class HookTrace : public TraceSink {
- public:
-  void WriteLine(const std::string& line) override {
-    if (keep) lines.push_back(line);
-    if (on_line) on_line(line);
-  }
-  bool keep = true;
-  std::vector<std::string> lines;
-  std::function<void(const std::string&)> on_line;
-};
 
 void PressKey(Machine& m) { m.keyboard().Press(KeyPress{Key::Character, 'x'}); }
 
@@ -109,7 +96,7 @@ bool IsMoonDrawn(const std::vector<std::string>& f) {
 struct EffectRun {
   TestHost host;
   Machine m{host};
-  HookTrace trace;
+  TraceRecorder trace;
   int16_t delay = 1000;
   EffectRun() { m.set_trace(&trace); }
   void Go() {
@@ -572,7 +559,7 @@ TEST(NightMoonMoonStep, RadiusComesFromTheHeightBeforeTheMoveAndStep300GoesHome)
   TestHost host;
   Machine m(host);
   m.SetMode(DisplayMode::Vga640x480x16);
-  HookTrace trace;
+  TraceRecorder trace;
   m.set_trace(&trace);
   NightScene scene;
   scene.moon_x = 20;
@@ -629,7 +616,7 @@ TEST(NightMoonMoonStep, RadiusComesFromTheHeightBeforeTheMoveAndStep300GoesHome)
 struct PassRig {
   TestHost host;
   Machine m{host};
-  HookTrace trace;
+  TraceRecorder trace;
   NightScene scene;
   explicit PassRig(uint32_t state) {
     m.SetMode(DisplayMode::Vga640x480x16);

@@ -20,23 +20,8 @@
 namespace glimpt {
 namespace {
 
-// Every trace line with the frame it was written in; a hook may act on a line
-// as it is written, that is between two steps of the effect.
-class FrameTrace : public TraceSink {
- public:
-  explicit FrameTrace(const Machine& m) : m_(m) {}
-  void WriteLine(const std::string& line) override {
-    lines.push_back(line);
-    frames.push_back(m_.frame_index());
-    if (on_line) on_line(line);
-  }
-  std::vector<std::string> lines;
-  std::vector<int64_t> frames;
-  std::function<void(const std::string&)> on_line;
-
- private:
-  const Machine& m_;
-};
+using glimpt::testing::StartsWith;
+using glimpt::testing::TraceRecorder;
 
 struct End {
   int64_t x = 0, y = 0;
@@ -51,9 +36,7 @@ struct Line {
   size_t trace_index = 0;
 };
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-std::vector<Line> DrawLines(const FrameTrace& trace) {
+std::vector<Line> DrawLines(const TraceRecorder& trace) {
   std::vector<Line> out;
   for (size_t i = 0; i < trace.lines.size(); ++i) {
     if (!StartsWith(trace.lines[i], "DrawLine ")) continue;
@@ -67,7 +50,7 @@ std::vector<Line> DrawLines(const FrameTrace& trace) {
   return out;
 }
 
-std::vector<int32_t> PaletteLoaded(const FrameTrace& trace) {
+std::vector<int32_t> PaletteLoaded(const TraceRecorder& trace) {
   for (const std::string& line : trace.lines) {
     if (!StartsWith(line, "SetPaletteAll")) continue;
     std::vector<int32_t> values;
@@ -82,7 +65,7 @@ std::vector<int32_t> PaletteLoaded(const FrameTrace& trace) {
 struct Rig {
   glimpt::testing::TestHost host;
   Machine m{host};
-  FrameTrace trace{m};
+  TraceRecorder trace{m};  // with the frame of every line
   Settings settings;
   PaletteTable palette_table{};
 

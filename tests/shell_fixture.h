@@ -2,8 +2,6 @@
 // its own with a settings file.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -21,15 +19,8 @@ namespace glimpt::testing {
 class ShellRun {
  public:
   explicit ShellRun(const std::string& settings_text = "1,20,5\r\n", bool write_file = true) {
-    char pattern[] = "/tmp/glimpt-shell-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     if (write_file) WriteSettings(settings_text);
     m.set_trace(&trace);
-  }
-  ~ShellRun() {
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Queues presses one per `gap` frames from the next free frame on.
@@ -62,7 +53,7 @@ class ShellRun {
   }
 
   std::filesystem::path settings_file() const { return dir_ / "SAVEDELA.Y"; }
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
   void WriteSettings(const std::string& text) {
     std::ofstream(settings_file(), std::ios::binary) << text;
   }
@@ -106,7 +97,7 @@ class ShellRun {
   std::string failure;
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_{"glimpt-shell"};
   int64_t next_frame_ = 2;
 };
 

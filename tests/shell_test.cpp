@@ -26,33 +26,8 @@ TEST(MainMenu, DrawnExactlyWithTheCursorOnRow24) {
   run.host.QuitAt(20);
   run.Run();
   ASSERT_TRUE(run.quit);
-  const std::vector<std::string> expected = {
-      "",
-      "            ╔══════════════════════════════════════════════════════╗",
-      "            ║            Glimpt 10 Screen Saver Program            ║▒",
-      "            ║      Press a Function Key for the Saver you Like:    ║▒",
-      "            ║                                                      ║▒",
-      "            ║   [F1]....................3-D Pillars (VGA Screen)   ║▒",
-      "            ║   [F2].........Floating Pyramid (EGA, VGA Screens)   ║▒",
-      "            ║   [F3]................Night Moon (VGA Screen Only)   ║▒",
-      "            ║   [F4]............Crazy Circles (EGA, VGA Screens)   ║▒",
-      "            ║   [F5].............Time Display (EGA, VGA Screens)   ║▒",
-      "            ║   [F6].............Trigonometry (EGA, VGA Screens)   ║▒",
-      "            ║   [F7].............Pixels 'R' Us (VGA Screen Only)   ║▒",
-      "            ║   [F8]............Moving Targets (EGA, VGA Screen)   ║▒",
-      "            ║   [F9].................16 Color Prism (VGA Screen)   ║▒",
-      "            ║   [F10].................Palette Prism (VGA Screen)   ║▒",
-      "            ║                                                      ║▒",
-      "            ║   [F11]..........Set Time Delay and Prism Patterns   ║▒",
-      "            ╟──────────────────────────────────────────────────────╢▒",
-      "            ║  ** Note:  Choose The Proper Screen Mode For The **  ║▒",
-      "            ║  ** Monitor You Have, To Prevent Computer Error! **  ║▒",
-      "            ║  [Any Key Exits Each Saver]         [Enter] to Quit  ║▒",
-      "            ╚══════════════════════════════════════════════════════╝▒",
-      "             ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
-      "",
-      "",
-  };
+  const std::vector<std::string> expected = testing::MainMenuRows();
+  ASSERT_EQ(expected.size(), 25u);
   for (int row = 1; row <= 25; ++row) {
     std::string want = expected[row - 1];
     // Pad to 80 characters (the box characters are one character each).
@@ -69,7 +44,8 @@ TEST(MainMenu, DrawnExactlyWithTheCursorOnRow24) {
 
 TEST(Program, StartUpOrderAndEnterEndsWithTheExitSteps) {
   ShellRun run;
-  run.Keys({Char('x'), KeyPress{Key::F12}, KeyPress{Key::Up}, Char('q'), KeyPress{Key::Enter}});
+  run.Keys({Char('x'), KeyPress{Key::F12}, KeyPress{Key::Up}, Char('q'), KeyPress{Key::Enter, 0, false, true},
+            KeyPress{Key::Enter}});
   run.Run();
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.quit);
@@ -85,6 +61,7 @@ TEST(Program, StartUpOrderAndEnterEndsWithTheExitSteps) {
   EXPECT_EQ(tail, (std::vector<std::string>{"PollKey \"\\x0D\"", "SetColor 7 0", "ResetPalette", "ClearScreen"}));
   EXPECT_TRUE(Contains(t, "PollKey \"x\"")) << "other keys are taken and dropped";
   EXPECT_TRUE(Contains(t, "PollKey \"\\x00\\x86\"")) << "F12 is an ordinary key";
+  EXPECT_TRUE(Contains(t, "PollKey \"\\x0A\"")) << "Ctrl+Enter is the line feed, dropped like any other key";
 }
 
 TEST(Program, MissingSettingsFileStopsBeforeTheMenu) {
@@ -236,6 +213,49 @@ TEST_F(SettingsScreenFlow, EditsWithinRangeAndSavesOnEnter) {
   EXPECT_TRUE(Contains(lines, "ReadNumber \"Value Must be between 1 and 479\" 480"));
   EXPECT_TRUE(Contains(lines, "SaveSettings 30000 7 479"));
   EXPECT_FALSE(Contains(lines, "LoadSettings 30000 7 479")) << "F11 does not reload";
+}
+
+// Each range at both its edges: one above the top and 0 are refused, the
+// top and 1 are taken.
+TEST(SettingsScreenRanges, EachValueIsTakenAtItsEdgesAndRefusedJustOutside) {
+  struct Case {
+    char key;
+    int top;
+    const char* prompt;
+    const char* message;
+    const char* saved;  // Delay, ColorInterval, ColorSpeed as the file holds them
+  };
+  const Case cases[] = {
+      {'a', 30000, "Enter New Delay Value: ", "Value Must be between 1 and 30000", "30000,20,5\r\n"},
+      {'b', 479, "Enter New Color Speed: ", "Value Must be between 1 and 479", "1000,20,479\r\n"},
+      {'c', 479, "Enter New Color Interval: ", "Value Must be between 1 and 479", "1000,479,5\r\n"},
+  };
+  for (const Case& c : cases) {
+    ShellRun run{"1000,20,5\r\n"};
+    run.Keys({Fn(11)});
+    run.Wait(5);
+    run.Keys({Char(c.key)});
+    for (const std::string& typed : {std::to_string(c.top + 1), std::string("0"), std::string("1")}) {
+      run.Type(typed);
+      run.Keys({KeyPress{Key::Enter}});
+    }
+    run.Keys({Char(c.key)});
+    run.Type(std::to_string(c.top));
+    run.Keys({KeyPress{Key::Enter}, KeyPress{Key::Enter}, KeyPress{Key::Enter}});
+    run.host.QuitAt(run.next_frame() + 20);  // a refused value must not leave the run waiting
+    run.Run();
+    EXPECT_EQ(run.exit_code, 0) << c.key << ": " << run.failure;
+    std::vector<std::string> replies;
+    for (const std::string& line : run.HandlerLines(11)) {
+      if (testing::StartsWith(line, "ReadNumber ")) replies.push_back(line);
+    }
+    const std::string prompt = std::string("ReadNumber \"") + c.prompt + "\" ";
+    const std::string message = std::string("ReadNumber \"") + c.message + "\" ";
+    EXPECT_EQ(replies, (std::vector<std::string>{prompt + std::to_string(c.top + 1), message + "0", message + "1",
+                                                 prompt + std::to_string(c.top)}))
+        << c.key;
+    EXPECT_EQ(run.ReadSettings(), c.saved) << c.key;
+  }
 }
 
 TEST_F(SettingsScreenFlow, ScreenShowsTheBoxValuesAndMessages) {

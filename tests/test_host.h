@@ -1,5 +1,5 @@
-// A host for tests: delivers scripted key presses at chosen frame boundaries,
-// never sleeps, and records the trace in memory.
+// A host for tests: delivers scripted key presses at chosen frame boundaries
+// and never sleeps.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "host/posix_file_store.h"
 #include "machine/host_link.h"
 #include "machine/keys.h"
+#include "test_support.h"
 
 namespace glimpt::testing {
 
@@ -35,7 +36,7 @@ class TestHost : public Host {
     }
   }
   int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
-  void TakeInput(int64_t, std::vector<KeyPress>& out) override {
+  void TakeInput(int64_t, const Display&, std::vector<KeyPress>& out) override {
     ++frames_;
     for (auto& [frame, action] : actions_) {
       if (action && frame <= frames_) std::exchange(action, nullptr)();
@@ -61,12 +62,6 @@ class TestHost : public Host {
   int64_t presented_ = 0;
   uint64_t last_generation_ = ~0ull;
   PosixFileStore files_;
-};
-
-class TraceRecorder : public TraceSink {
- public:
-  void WriteLine(const std::string& line) override { lines.push_back(line); }
-  std::vector<std::string> lines;
 };
 
 }  // namespace glimpt::testing

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "test_support.h"
 
 namespace glimpt {
 namespace {
@@ -23,15 +24,10 @@ class WindowHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    char pattern[] = "/tmp/glimpt-window-host-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(old_dir_); }
 
   static void KeyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
@@ -49,11 +45,13 @@ class WindowHostTest : public ::testing::Test {
   }
   static std::vector<KeyPress> Take(WindowHost& host) {
     std::vector<KeyPress> presses;
-    host.TakeInput(0, presses);
+    const Display display;
+    host.TakeInput(0, display, presses);
     return presses;
   }
 
-  std::filesystem::path dir_, old_dir_;
+  testing::TempDir dir_{"glimpt-window-host"};
+  std::filesystem::path old_dir_;
 };
 
 TEST_F(WindowHostTest, KeyEventsBecomeKeyPresses) {

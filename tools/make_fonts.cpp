@@ -24,16 +24,16 @@ namespace {
 struct FontSource {
   const char* file_name;
   const char* array_name;
-  int height;  // cell height in pixels; every cell is 8 pixels wide
+  int width;   // cell width in pixels: 8, or 9 for the VGA's text mode
+  int height;  // cell height in pixels
 };
 
-constexpr std::array<FontSource, 3> kSources = {{
-    {"Px_IBM_CGA.ttf", "kFont8x8Data", 8},
-    {"Px_IBM_EGA8.ttf", "kFont8x14Data", 14},
-    {"Px_IBM_VGA8.ttf", "kFont8x16Data", 16},
+constexpr std::array<FontSource, 4> kSources = {{
+    {"Px_IBM_CGA.ttf", "kFont8x8Data", 8, 8},
+    {"Px_IBM_EGA8.ttf", "kFont8x14Data", 8, 14},
+    {"Px_IBM_VGA8.ttf", "kFont8x16Data", 8, 16},
+    {"Px_IBM_VGA9.ttf", "kFont9x16Data", 9, 16},
 }};
-
-constexpr int kCellWidth = 8;
 
 [[noreturn]] void Fail(const std::string& message) {
   std::fprintf(stderr, "make_fonts: error: %s\n", message.c_str());
@@ -50,7 +50,7 @@ std::string Hex(unsigned value) {
 bool IsBlankCode(int code) { return code == 0x00 || code == 0x20 || code == 0xFF; }
 
 // Sets the pixel size at which one font unit grid square is one pixel: the
-// size at which a cell is exactly 8 pixels wide and `height` pixels tall.
+// size at which a cell is exactly `width` pixels wide and `height` pixels tall.
 // Returns the ascender in pixels (the cell's top row lies that far above the
 // baseline).
 int SetNativeSize(FT_Face face, const FontSource& source, const std::string& path) {
@@ -60,15 +60,15 @@ int SetNativeSize(FT_Face face, const FontSource& source, const std::string& pat
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0) Fail(path + ": cannot load 'A'");
   const long advance_units = face->glyph->metrics.horiAdvance;
   const long units_per_em = face->units_per_EM;
-  if (advance_units <= 0 || (units_per_em * kCellWidth) % advance_units != 0) {
+  if (advance_units <= 0 || (units_per_em * source.width) % advance_units != 0) {
     Fail(path + ": the advance width does not give a whole pixel size");
   }
-  const long pixel_size = units_per_em * kCellWidth / advance_units;
-  const long units_per_pixel = advance_units / kCellWidth;
+  const long pixel_size = units_per_em * source.width / advance_units;
+  const long units_per_pixel = advance_units / source.width;
   const long cell_units = static_cast<long>(face->ascender) - face->descender;
-  if (advance_units % kCellWidth != 0 || face->ascender % units_per_pixel != 0 ||
+  if (advance_units % source.width != 0 || face->ascender % units_per_pixel != 0 ||
       cell_units != units_per_pixel * source.height) {
-    Fail(path + ": the metrics do not describe an 8 x " + std::to_string(source.height) +
+    Fail(path + ": the metrics do not describe a " + std::to_string(source.width) + " x " + std::to_string(source.height) +
          " cell (ascender " + std::to_string(face->ascender) + ", descender " +
          std::to_string(face->descender) + ", units per em " + std::to_string(units_per_em) + ")");
   }
@@ -78,12 +78,29 @@ int SetNativeSize(FT_Face face, const FontSource& source, const std::string& pat
   return static_cast<int>(face->ascender / units_per_pixel);
 }
 
-// Renders one character into its cell rows (bit 7 = leftmost pixel). Returns
-// false when the font's glyph is empty.
+// A 9-dot text-mode row made from an 8-dot one as the VGA does: the ninth
+// column copies the eighth for the line-drawing codes 0xC0 to 0xDF and is
+// blank otherwise.
+uint16_t NinthColumnRule(int code, uint16_t bits8) {
+  uint16_t wide = static_cast<uint16_t>(bits8 << 1);
+  if (code >= 0xC0 && code <= 0xDF && (bits8 & 1)) wide |= 1;
+  return wide;
+}
+
+// Renders one character into its cell rows (bit width-1 = leftmost pixel).
+// Returns false when the font's glyph is empty. A character the font has no
+// glyph for stops the build, unless `fallback` (the 8-dot cells, for the
+// 9-dot font) gives the row through the ninth-column rule.
 bool RenderGlyph(FT_Face face, char32_t ch, int ascender_px, const FontSource& source,
-                 const std::string& path, int code, uint8_t* rows) {
+                 const std::string& path, int code, uint16_t* rows, const std::vector<uint16_t>* fallback) {
   const std::string what = path + ": code " + std::to_string(code) + " (" + Hex(ch) + ")";
   const FT_UInt glyph = FT_Get_Char_Index(face, ch);
+  if (glyph == 0 && fallback) {
+    for (int row = 0; row < source.height; ++row) {
+      rows[row] = NinthColumnRule(code, (*fallback)[static_cast<size_t>(code) * source.height + row]);
+    }
+    return true;
+  }
   if (glyph == 0) Fail(what + " has no glyph in the font");
   // The outlines lie on the pixel grid, so unhinted monochrome sampling at
   // pixel centres reproduces the original bitmap exactly.
@@ -96,7 +113,7 @@ bool RenderGlyph(FT_Face face, char32_t ch, int ascender_px, const FontSource& s
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.rows == 0 || bitmap.width == 0) return false;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) Fail(what + ": not rendered as a monochrome bitmap");
-  if (slot->advance.x != kCellWidth * 64) Fail(what + ": the glyph is not 8 pixels wide");
+  if (slot->advance.x != source.width * 64) Fail(what + ": the glyph is not " + std::to_string(source.width) + " pixels wide");
 
   bool any_pixel = false;
   for (unsigned y = 0; y < bitmap.rows; ++y) {
@@ -105,19 +122,19 @@ bool RenderGlyph(FT_Face face, char32_t ch, int ascender_px, const FontSource& s
     for (unsigned x = 0; x < bitmap.width; ++x) {
       if (!(src[x / 8] & (0x80 >> (x % 8)))) continue;
       const int column = slot->bitmap_left + static_cast<int>(x);
-      if (row < 0 || row >= source.height || column < 0 || column >= kCellWidth) {
+      if (row < 0 || row >= source.height || column < 0 || column >= source.width) {
         Fail(what + ": a pixel lies outside the cell (column " + std::to_string(column) + ", row " +
              std::to_string(row) + ")");
       }
-      rows[row] = static_cast<uint8_t>(rows[row] | (0x80 >> column));
+      rows[row] = static_cast<uint16_t>(rows[row] | (1u << (source.width - 1 - column)));
       any_pixel = true;
     }
   }
   return any_pixel;
 }
 
-std::vector<uint8_t> RasteriseFont(FT_Library library, const std::string& font_dir,
-                                   const FontSource& source) {
+std::vector<uint16_t> RasteriseFont(FT_Library library, const std::string& font_dir,
+                                   const FontSource& source, const std::vector<uint16_t>* fallback) {
   const std::string path = font_dir + "/" + source.file_name;
   if (FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
@@ -129,12 +146,12 @@ std::vector<uint8_t> RasteriseFont(FT_Library library, const std::string& font_d
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) Fail(path + ": no Unicode cmap");
   const int ascender_px = SetNativeSize(face, source, path);
 
-  std::vector<uint8_t> glyphs(static_cast<size_t>(256) * source.height, 0);
+  std::vector<uint16_t> glyphs(static_cast<size_t>(256) * source.height, 0);
   for (int code = 0; code < 256; ++code) {
     if (IsBlankCode(code)) continue;
     const char32_t ch = glimpt::kCp437ToUnicode[code];
-    uint8_t* rows = glyphs.data() + static_cast<size_t>(code) * source.height;
-    if (!RenderGlyph(face, ch, ascender_px, source, path, code, rows)) {
+    uint16_t* rows = glyphs.data() + static_cast<size_t>(code) * source.height;
+    if (!RenderGlyph(face, ch, ascender_px, source, path, code, rows, fallback)) {
       std::fprintf(stderr, "make_fonts: warning: %s: code %d (%s) has an empty glyph\n",
                    path.c_str(), code, Hex(ch).c_str());
     }
@@ -143,13 +160,14 @@ std::vector<uint8_t> RasteriseFont(FT_Library library, const std::string& font_d
   return glyphs;
 }
 
-void WriteFont(FILE* out, const FontSource& source, const std::vector<uint8_t>& glyphs) {
-  std::fprintf(out, "\n// %s, 8 x %d.\nextern const uint8_t %s[256 * %d] = {\n", source.file_name,
-               source.height, source.array_name, source.height);
+void WriteFont(FILE* out, const FontSource& source, const std::vector<uint16_t>& glyphs) {
+  const bool wide = source.width > 8;
+  std::fprintf(out, "\n// %s, %d x %d.\nextern const %s %s[256 * %d] = {\n", source.file_name, source.width,
+               source.height, wide ? "uint16_t" : "uint8_t", source.array_name, source.height);
   for (int code = 0; code < 256; ++code) {
     std::fprintf(out, "   ");
     for (int row = 0; row < source.height; ++row) {
-      std::fprintf(out, " 0x%02X,", glyphs[static_cast<size_t>(code) * source.height + row]);
+      std::fprintf(out, wide ? " 0x%03X," : " 0x%02X,", glyphs[static_cast<size_t>(code) * source.height + row]);
     }
     std::fprintf(out, "  // 0x%02X\n", code);
   }
@@ -168,9 +186,10 @@ int main(int argc, char** argv) {
 
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) Fail("cannot initialise FreeType");
-  std::vector<std::vector<uint8_t>> fonts;
+  std::vector<std::vector<uint16_t>> fonts;
   for (const FontSource& source : kSources)
-    fonts.push_back(RasteriseFont(library, font_dir, source));
+    // The 9-dot text font falls back on the 8 x 16 cells (the set before it).
+    fonts.push_back(RasteriseFont(library, font_dir, source, source.width == 9 ? &fonts.back() : nullptr));
   FT_Done_FreeType(library);
 
   // Write to a temporary file first so that a failed run never leaves a

@@ -405,6 +405,12 @@ void Display::PrintText(std::string_view cp437, bool end_of_line) {
   Touch();
 }
 
+void Display::SetTextCursorVisible(bool visible) {
+  if (visible == text_cursor_visible_) return;
+  text_cursor_visible_ = visible;
+  if (!IsGraphics(mode_)) Touch();
+}
+
 void Display::Backspace() {
   if (cursor_column_ > text_columns_) cursor_column_ = text_columns_ + 1;
   if (cursor_column_ > 1) {

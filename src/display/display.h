@@ -102,6 +102,9 @@ class Display {
   // Moves the cursor back one cell (to the end of the row above from the
   // first column) and blanks that cell: the echo of a typed Backspace.
   void Backspace();
+  // Shows or hides the blinking text cursor (an underline at the text cursor,
+  // in text mode only); the caller keeps the blink phase.
+  void SetTextCursorVisible(bool visible);
 
   // --- State, for the hosts, the dumps and the tests ---
   DisplayMode mode() const { return mode_; }
@@ -110,6 +113,7 @@ class Display {
   int text_rows() const { return text_rows_; }
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
+  bool text_cursor_visible() const { return text_cursor_visible_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   uint8_t drawing_colour() const { return drawing_colour_; }
@@ -147,6 +151,7 @@ class Display {
   int window_bottom_ = 25;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
+  bool text_cursor_visible_ = false;
   int foreground_ = 7;
   int background_ = 0;
   uint8_t drawing_colour_ = 7;

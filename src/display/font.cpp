@@ -5,6 +5,7 @@ namespace glimpt {
 extern const uint8_t kFont8x8Data[256 * 8];
 extern const uint8_t kFont8x14Data[256 * 14];
 extern const uint8_t kFont8x16Data[256 * 16];
+extern const uint16_t kFont9x16Data[256 * 16];
 
 const Font& Font8x8() {
   static const Font font{8, 8, kFont8x8Data};
@@ -19,12 +20,6 @@ const Font& Font8x16() {
   return font;
 }
 
-uint16_t TextModeRowBits(uint8_t code, int row) {
-  const uint8_t bits = Font8x16().RowBits(code, row);
-  uint16_t wide = static_cast<uint16_t>(bits) << 1;
-  // Line-drawing characters continue into the ninth column.
-  if (code >= 0xC0 && code <= 0xDF && (bits & 1)) wide |= 1;
-  return wide;
-}
+uint16_t TextModeRowBits(uint8_t code, int row) { return kFont9x16Data[code * 16 + row]; }
 
 }  // namespace glimpt

@@ -20,8 +20,10 @@ const Font& Font8x8();
 const Font& Font8x14();
 // The 8 x 16 set of the 480-line mode and of text mode.
 const Font& Font8x16();
-// A text-mode row, 9 pixels wide (bit 8 leftmost): the 8 x 16 glyph plus the
-// ninth column, a copy of the eighth for codes 0xC0 to 0xDF and blank otherwise.
+// A text-mode row, 9 pixels wide (bit 8 leftmost), from the VGA's 9 x 16 set:
+// the glyphs the VGA draws for the 9-dot cell (M, T, V, W, X, 0, ...) and,
+// for the rest, the 8 x 16 glyph with the ninth column a copy of the eighth
+// for the line-drawing codes 0xC0 to 0xDF and blank otherwise.
 uint16_t TextModeRowBits(uint8_t code, int row);
 
 }  // namespace glimpt

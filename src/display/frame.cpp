@@ -37,6 +37,19 @@ void RenderCell(const TextCell& cell, const std::array<uint32_t, 256>& table, in
   }
 }
 
+// The text cursor: the cell's last two scan lines in its foreground.
+void RenderTextCursor(const Display& display, const std::array<uint32_t, 256>& table, int repeat, Frame& frame) {
+  const int row0 = display.cursor_row() - 1, column0 = display.cursor_column() - 1;
+  if (row0 < 0 || row0 >= display.text_rows() || column0 < 0 || column0 >= display.text_columns()) return;
+  const uint32_t colour = table[display.Cell(row0, column0).foreground & 15];
+  const int width = kTextCellWidth * repeat;
+  for (int line = kTextCellHeight - 2; line < kTextCellHeight; ++line) {
+    uint32_t* out = frame.pixels.data() + static_cast<size_t>(row0 * kTextCellHeight + line) * frame.width +
+                    column0 * width;
+    for (int x = 0; x < width; ++x) out[x] = colour;
+  }
+}
+
 void RenderText(const Display& display, Frame& frame) {
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const int columns = display.text_columns();
@@ -47,6 +60,7 @@ void RenderText(const Display& display, Frame& frame) {
                  frame);
     }
   }
+  if (display.text_cursor_visible()) RenderTextCursor(display, table, repeat, frame);
 }
 
 void GatherRow(const uint32_t* __restrict source, const int* __restrict columns, uint32_t* __restrict out,

@@ -2,8 +2,8 @@
 
 namespace glimpt {
 
-void CycleHost::TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) {
-  inner_.TakeInput(virtual_ns, presses);
+void CycleHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
+  inner_.TakeInput(virtual_ns, display, presses);
   if (virtual_ns < next_end_ns_) return;
   presses.push_back(KeyPress{Key::Escape});
   // One press however many periods a stalled host skipped; the next end is

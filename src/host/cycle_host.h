@@ -17,7 +17,7 @@ class CycleHost : public Host {
 
   void Present(const Display& display) override { inner_.Present(display); }
   int64_t Pace(int64_t virtual_ns) override { return inner_.Pace(virtual_ns); }
-  void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
+  void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override;
   bool QuitRequested() const override { return inner_.QuitRequested(); }
   bool HasF11Key() const override { return inner_.HasF11Key(); }
   bool Interactive() const override { return inner_.Interactive(); }

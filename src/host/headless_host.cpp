@@ -2,9 +2,8 @@
 
 namespace glimpt {
 
-void HeadlessHost::TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) {
-  // The machine presents before it takes input, so the display is known here.
-  if (display_) player_.AtFrameBoundary(virtual_ns, *display_, presses);
+void HeadlessHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
+  player_.AtFrameBoundary(virtual_ns, display, presses);
 }
 
 }  // namespace glimpt

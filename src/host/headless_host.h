@@ -16,16 +16,15 @@ class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(std::vector<ScriptStep> script) : player_(std::move(script)) {}
 
-  void Present(const Display& display) override { display_ = &display; }
+  void Present(const Display&) override {}
   int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
-  void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
+  void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override;
   // The program ends at a quit step or at the end of the script.
   bool QuitRequested() const override { return player_.quit() || player_.finished() || QuitSignalReceived(); }
   FileStore& Files() override { return files_; }
 
  private:
   ScriptPlayer player_;
-  const Display* display_ = nullptr;
   PosixFileStore files_;
 };
 

@@ -371,11 +371,12 @@ int64_t WindowHost::Pace(int64_t virtual_ns) {
   return virtual_ns;
 }
 
-void WindowHost::TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) {
+void WindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
+  impl_->display = &display;  // for a Print Screen among the events
   SDL_Event e;
   while (SDL_PollEvent(&e)) impl_->HandleEvent(e, presses);
   // After the script ends the window stays, with the user at the keys.
-  if (impl_->display) impl_->player.AtFrameBoundary(virtual_ns, *impl_->display, presses);
+  impl_->player.AtFrameBoundary(virtual_ns, display, presses);
 }
 
 // SIGTERM (a screen saver ending us) and SIGINT count as closing the window.

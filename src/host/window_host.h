@@ -42,7 +42,7 @@ class WindowHost : public Host {
 
   void Present(const Display& display) override;
   int64_t Pace(int64_t virtual_ns) override;
-  void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) override;
+  void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override;
   bool QuitRequested() const override;
   // Nobody can press a key in a screen saver's window.
   bool Interactive() const override;

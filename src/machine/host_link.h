@@ -1,8 +1,20 @@
 // What the virtual PC needs of a host (the window, the headless runner or a
-// test double). The machine calls it only at frame boundaries of virtual time.
+// test double).
+//
+// The contract. The machine drives a host at frame boundaries of virtual
+// time, and at each boundary in this order:
+//   1. Present(display)   the picture of the boundary;
+//   2. Pace(now)          may move virtual time on, never back;
+//   3. TakeInput(now, display, presses), with the time Pace gave;
+//   4. QuitRequested().
+// Each call is given what it needs: a host keeps no pointer into the machine
+// from one call to the next. The one drive outside a boundary is the last
+// Present of a failure report. The queries (QuitRequested, HasF11Key,
+// Interactive, Files) may be asked at any time.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "machine/file_store.h"
@@ -23,8 +35,9 @@ class Host {
   // far behind. A host without pacing returns virtual_ns at once.
   virtual int64_t Pace(int64_t virtual_ns) = 0;
   // Appends the key presses that arrived since the last call; virtual_ns is
-  // the time of this boundary.
-  virtual void TakeInput(int64_t virtual_ns, std::vector<KeyPress>& presses) = 0;
+  // the time of this boundary (after Pace) and display the picture just
+  // presented, for what input does with it (screenshots, a script's dumps).
+  virtual void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) = 0;
   // True once the program should end as if Enter were pressed at the menu
   // (window closed, key script done).
   virtual bool QuitRequested() const = 0;

@@ -12,6 +12,7 @@ void Keyboard::Press(const KeyPress& press) {
   auto text = KeyStreamText(press);
   if (!text || stream_.size() >= kBufferSize) return;
   stream_.push_back(std::move(*text));
+  VERIFY(stream_.size() <= kBufferSize);
 }
 
 std::string Keyboard::Take() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "display/verify.h"
 #include "machine/keys.h"
 
 namespace glimpt {
@@ -36,10 +37,16 @@ class Keyboard {
   bool MaybePending() const { return maybe_pending_; }
   void ClearMaybePending() { maybe_pending_ = false; }
 
-  KeyEvent& event(int function_key) { return events_[function_key]; }
-  const KeyEvent& event(int function_key) const { return events_[function_key]; }
+  // function_key is 1 to 12 (F12 has an event slot that is never armed).
+  KeyEvent& event(int function_key) { return events_[EventIndex(function_key)]; }
+  const KeyEvent& event(int function_key) const { return events_[EventIndex(function_key)]; }
 
  private:
+  static size_t EventIndex(int function_key) {
+    VERIFY(function_key >= 1 && function_key <= 12);
+    return static_cast<size_t>(function_key);
+  }
+
   std::deque<std::string> stream_;
   std::array<KeyEvent, 13> events_{};  // indexed by function key number 1..12
   bool maybe_pending_ = false;

@@ -40,7 +40,8 @@ int FunctionScanCode(int n, const KeyPress& p) {
 std::optional<std::string> KeyStreamText(const KeyPress& p) {
   if (const int n = FunctionKeyNumber(p.key)) return Extended(FunctionScanCode(n, p));
   switch (p.key) {
-    case Key::Enter: return std::string(1, '\r');
+    // Ctrl+Enter is the line feed, as on a PC keyboard.
+    case Key::Enter: return std::string(1, p.ctrl ? '\n' : '\r');
     case Key::Escape: return std::string(1, '\x1b');
     case Key::Tab: return p.shift ? Extended(15) : std::string(1, '\t');
     case Key::Backspace: return std::string(1, '\b');

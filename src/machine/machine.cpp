@@ -8,6 +8,7 @@
 #include <string>
 
 #include "display/failure.h"
+#include "display/verify.h"
 #include "machine/number_reply.h"
 #include "machine/time_of_day.h"
 #include "machine/trace_format.h"
@@ -42,6 +43,7 @@ Machine::Machine(Host& host, MachineOptions options)
 // --- Time ---
 
 void Machine::Charge(int64_t cost_ns) {
+  VERIFY(cost_ns >= 0);  // virtual time never runs back
   if (time_per_cost_ == 1.0) {
     now_ns_ += cost_ns;
   } else {
@@ -55,17 +57,24 @@ void Machine::Charge(int64_t cost_ns) {
 }
 
 void Machine::FrameBoundary() {
+  // Boundaries come one by one, in order: this one is due and the last one
+  // has been passed.
+  VERIFY(now_ns_ >= next_boundary_ns_);
+  VERIFY(next_boundary_ns_ == FrameBoundaryNs(frame_index_ + 1));
   ++frame_index_;
+  if (reading_line_) display_.SetTextCursorVisible(CursorBlinkOn(frame_index_));
   host_.Present(display_);
   const int64_t resumed = host_.Pace(now_ns_);
+  VERIFY(resumed >= now_ns_);  // the host contract: Pace never goes back
   if (resumed > now_ns_) {
     // The host fell far behind: go on from real time instead of racing.
     now_ns_ = resumed;
     frame_index_ = FrameIndexAt(now_ns_);
   }
   next_boundary_ns_ = FrameBoundaryNs(frame_index_ + 1);
+  VERIFY(FrameBoundaryNs(frame_index_) <= now_ns_);
   input_.clear();
-  host_.TakeInput(now_ns_, input_);
+  host_.TakeInput(now_ns_, display_, input_);
   for (const KeyPress& press : input_) keyboard_.Press(press);
   if (host_.QuitRequested() && !shutting_down_) throw ProgramExit{0, true};
 }
@@ -248,7 +257,18 @@ void Machine::IdlePoll() { Charge(costs_.poll_key); }
 
 std::string Machine::ReadLine() {
   // Typing a line is one step: events wait until the line is accepted.
-  constexpr size_t kMaxLine = 255;
+  // The cursor shows only while the line is read, however the read ends.
+  struct CursorShown {
+    Machine& m;
+    explicit CursorShown(Machine& machine) : m(machine) {
+      m.reading_line_ = true;
+      m.display_.SetTextCursorVisible(CursorBlinkOn(m.frame_index_));
+    }
+    ~CursorShown() {
+      m.reading_line_ = false;
+      m.display_.SetTextCursorVisible(false);
+    }
+  } cursor_shown(*this);
   std::string line;
   for (;;) {
     const std::string key = keyboard_.Take();
@@ -266,10 +286,11 @@ std::string Machine::ReadLine() {
         line.pop_back();
         display_.Backspace();
       }
-    } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20 && line.size() < kMaxLine) {
+    } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20 && line.size() < kMaxLineLength) {
       line += key;
       display_.PrintText(key, false);
     }
+    VERIFY(line.size() <= kMaxLineLength);
     Charge(costs_.character);
   }
 }
@@ -327,6 +348,9 @@ void Machine::RunKeyHandler(int function_key) {
 
 void Machine::StartHandler(int function_key) {
   KeyEvent& event = keyboard_.event(function_key);
+  // Nesting is bounded, and a handler never nests into itself.
+  VERIFY(handler_depth_ < kMaxHandlerDepth);
+  VERIFY(!event.held);
   event.pending = false;
   event.held = true;
   ++handler_depth_;
@@ -347,7 +371,7 @@ void Machine::StartHandler(int function_key) {
 void Machine::RunEffect(const std::function<void()>& effect) {
   contexts_.push_back({ContextKind::Effect});
   const size_t level = contexts_.size();
-  OnExit pop{[&] { contexts_.resize(level - 1); }};
+  OnExit pop{[&] { PopContext(level); }};
   try {
     effect();
   } catch (const EffectInterrupted&) {
@@ -358,8 +382,14 @@ void Machine::RunEffect(const std::function<void()>& effect) {
 void Machine::RunScreen(const std::function<void()>& screen) {
   contexts_.push_back({ContextKind::Screen});
   const size_t level = contexts_.size();
-  OnExit pop{[&] { contexts_.resize(level - 1); }};
+  OnExit pop{[&] { PopContext(level); }};
   screen();
+}
+
+void Machine::PopContext(size_t level) {
+  // Effects and screens end innermost first, also when unwound.
+  VERIFY(contexts_.size() == level);
+  contexts_.pop_back();
 }
 
 bool Machine::TakeRedrawRequest() {

@@ -42,9 +42,16 @@ struct MachineOptions {
 class Machine {
  public:
   static constexpr int kFramesPerSecond = 70;
+  // Handlers nest at most this deep; a press beyond waits for a level to return.
   static constexpr int kMaxHandlerDepth = 8;
+  // ReadNumber takes at most this many characters in a line; more are not echoed.
+  static constexpr size_t kMaxLineLength = 255;
 
-  Machine(Host& host, MachineOptions options = {});
+  // explicit, and no copies: a machine is the one virtual PC of a run, and a
+  // Host& must never turn into a temporary machine where a Machine& is meant.
+  explicit Machine(Host& host, MachineOptions options = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   // --- Display services ---
   void SetMode(DisplayMode mode);
@@ -127,10 +134,13 @@ class Machine {
   void Charge(int64_t cost_ns);
   void FrameBoundary();
   void StartHandler(int function_key);
+  void PopContext(size_t level);
   int64_t LineCost(int64_t pixels) const;
   bool Tracing() const { return trace_ != nullptr; }
   std::string TracePoint(PixelPoint p) const;
   std::string ReadLine();
+  // The VGA cursor's blink: on for 8 frames, off for 8, by the frame count.
+  static bool CursorBlinkOn(int64_t frame_index) { return frame_index % 16 < 8; }
   // Charges one poll of the keyboard without servicing events (typing a line).
   void IdlePoll();
 
@@ -149,6 +159,8 @@ class Machine {
   TraceSink* trace_ = nullptr;
   int64_t now_ns_ = 0;
   int64_t frame_index_ = 0;
+  // True while a typed line is read: the text cursor blinks.
+  bool reading_line_ = false;
   int64_t next_boundary_ns_ = 0;
   double time_per_cost_ = 1.0;   // 1 / speed
   double time_carry_ns_ = 0.0;   // the fraction of a nanosecond not yet charged
