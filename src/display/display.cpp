@@ -9,6 +9,7 @@
 
 #include "display/failure.h"
 #include "display/font.h"
+#include "display/verify.h"
 
 namespace glimpt {
 
@@ -478,6 +479,9 @@ const std::array<uint64_t, 256>& SpreadBits() {
 }  // namespace
 
 void Display::PutCharacter(uint8_t code) {
+  // Callers keep the cursor on the grid; the cell and its pixels follow from it.
+  VERIFY(cursor_row_ >= 1 && cursor_row_ <= text_rows_ && cursor_column_ >= 1 && cursor_column_ <= text_columns_);
+  VERIFY(cells_.size() == static_cast<size_t>(text_rows_) * static_cast<size_t>(text_columns_));
   TextCell& cell = cells_[(cursor_row_ - 1) * text_columns_ + (cursor_column_ - 1)];
   cell = {code, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
   if (!IsGraphics(mode_)) return;

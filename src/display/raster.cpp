@@ -2,6 +2,8 @@
 // page before it walks, so its cost follows the visible part of the shape.
 #include "display/raster.h"
 
+#include "display/verify.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -23,6 +25,12 @@ Int CeilDiv(Int n, Int d) {
 template <typename Int>
 Int Abs(Int v) {
   return v < 0 ? -v : v;
+}
+
+// Every primitive indexes rows by width: a page must hold exactly its pixels.
+void VerifyPage(const Page& page) {
+  VERIFY(page.width >= 0 && page.height >= 0);
+  VERIFY(page.pixels.size() == static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
 }
 
 // 128-bit integers: GCC and Clang on every 64-bit target, WebAssembly included.
@@ -99,14 +107,19 @@ struct WordRuns {
   }
 };
 
+// Up to this many pixels a flat line is walked pixel by pixel.
+constexpr int64_t kShortLine = 24;
+
 // Writes `count` pixels of a line from p. Step i moves i `major` bytes and
 // floor((r + i s) / d) `minor` bytes, r in [0, d) being where the first
 // pixel lies between two minor steps (d = 2 am, s = 2 an as below): the
 // error term of Bresenham's walk, written out. Lines steeper than one step in
-// two walk pixel by pixel; flatter ones a run at a time, a run being q or
-// q + 1 pixels for q = floor(d / s).
+// two, and short lines, walk pixel by pixel; the others a run at a time, a
+// run being q or q + 1 pixels for q = floor(d / s).
 void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64_t r, int64_t s, int64_t d,
               uint8_t attr) {
+  // At most one minor step per pixel, and the first pixel between two.
+  VERIFY(count > 0 && s >= 0 && s <= d && r >= 0 && r < d);
   if (s == 0) {
     // Horizontal or vertical: one run.
     if (major == 1) {
@@ -124,8 +137,9 @@ void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64
     for (; i < count; ++i, p += major) *p = attr;
     return;
   }
-  if (2 * s > d) {
-    // Runs of one or two pixels: pixel by pixel, without branches.
+  if (2 * s > d || count <= kShortLine) {
+    // Runs of one or two pixels, or a line too short to pay for the two
+    // divisions that runs need: pixel by pixel, without branches.
     int64_t e = r - d;
     for (; count > 0; --count) {
       *p = attr;
@@ -185,6 +199,7 @@ void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64
 // height of pixels, one at a time, the error term in 128 bits.
 void WalkLineWide(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, Int128 r, Int128 s, Int128 d,
                   uint8_t attr) {
+  VERIFY(count > 0 && s >= 0 && s <= d && r >= 0 && r < d);
   Int128 e = r - d;
   for (;;) {
     *p = attr;
@@ -248,6 +263,8 @@ int64_t DrawLineExact(Page& page, Wide x1, Wide y1, Wide x2, Wide y2, uint8_t at
   const ptrdiff_t major = x_major ? 1 : stride;
   const ptrdiff_t minor = x_major ? minor_sign * stride : minor_sign;
   const auto count = static_cast<int64_t>(i_hi - i_lo + 1);
+  // The solved range starts on the page and stays within its major extent.
+  VERIFY(page.Contains(x, y) && count <= m_size);
   uint8_t* const start = page.Row(static_cast<int>(y)) + x;
   if constexpr (sizeof(Wide) == sizeof(int64_t)) {
     WalkLine(start, major, minor, count, r, s, d, attr);
@@ -342,6 +359,75 @@ class EllipseOutline {
     return next;
   }
 
+  // W(v + 1) from w = W(v) and H(u + 1) from h = H(u), for walks that step
+  // a pixel at a time: with a branch, which the processor runs ahead of,
+  // rather than a choice that each step's arithmetic would wait for.
+  int64_t StepHalfWidth(int64_t w, int64_t v) const {
+    while (w >= 0 && !Inside(w, v + 1)) --w;
+    return w;
+  }
+  int64_t StepHalfHeight(int64_t h, int64_t u) const {
+    while (h >= 0 && !Inside(u + 1, h)) --h;
+    return h;
+  }
+
+  // Paints an outline that lies wholly on the page around the pixel at
+  // `centre`, as the midpoint walk does: where the outline is steep a row at
+  // a time, where it is flat a column at a time, so that each step is one
+  // pixel (rarely more) mirrored into the four quadrants. Any row S may part
+  // the two: rows below S come from the outline's rows, the others from its
+  // columns; S is the first row whose run is longer than a pixel or touches
+  // the vertical axis. Returns the pixels painted.
+  int64_t PaintWhole(uint8_t* centre, ptrdiff_t stride, uint8_t attr) const {
+    // Row 0, on the horizontal axis, mirrored left to right only.
+    int64_t w = max_u_;
+    int64_t w_next = NextHalfWidth(w, 0);
+    const int64_t u0 = std::max<int64_t>(0, std::min(w_next + 1, w));
+    int64_t pixels = 0;
+    if (u0 == 0) {
+      std::memset(centre - w, attr, static_cast<size_t>(2 * w + 1));
+      pixels += 2 * w + 1;
+    } else {
+      std::memset(centre + u0, attr, static_cast<size_t>(w - u0 + 1));
+      std::memset(centre - w, attr, static_cast<size_t>(w - u0 + 1));
+      pixels += 2 * (w - u0 + 1);
+    }
+    // The steep rows: the run of row v is the single pixel W(v) while
+    // W(v + 1) >= W(v) - 1 >= 0.
+    int64_t v = 1;
+    for (w = w_next; v <= max_v_; ++v, w = w_next) {
+      w_next = StepHalfWidth(w, v);
+      if (w < 1 || w_next < w - 1) break;
+      uint8_t* const up = centre - v * stride;
+      uint8_t* const down = centre + v * stride;
+      up[w] = attr;
+      up[-w] = attr;
+      down[w] = attr;
+      down[-w] = attr;
+      pixels += 4;
+    }
+    // The rest, rows S = v and up, column by column: in column u the rows
+    // from H(u + 1) + 1 (at least H(u) itself, and at least S) to H(u).
+    const int64_t split = v;
+    int64_t h = max_v_;
+    for (int64_t u = 0; h >= split; ++u) {
+      const int64_t h_next = StepHalfHeight(h, u);
+      const int64_t lo = std::max(std::min(h_next + 1, h), split);
+      for (int64_t row = lo; row <= h; ++row) {
+        uint8_t* const up = centre - row * stride;
+        uint8_t* const down = centre + row * stride;
+        up[u] = attr;
+        up[-u] = attr;
+        down[u] = attr;
+        down[-u] = attr;
+      }
+      // Column 0, on the vertical axis, is mirrored top to bottom only.
+      pixels += (u == 0 ? 2 : 4) * (h - lo + 1);
+      h = h_next;
+    }
+    return pixels;
+  }
+
   // Calls row(v, u_first, u_last) for the quadrant rows v_first..v_last in
   // order, each W found from the one before by stepping inwards.
   template <typename RowFn>
@@ -361,16 +447,17 @@ class EllipseOutline {
     return !Inside(u + 1, v) || !Inside(u, v + 1);
   }
 
+  // True when the whole outline lies on the page: Trace then hands over the
+  // runs in the order of TraceWhole. Written so that no centre, however far,
+  // overflows.
+  bool WhollyOn(const Page& page, int64_t cx, int64_t cy) const {
+    return cx >= max_u_ && cx < page.width - max_u_ && cy >= max_v_ && cy < page.height - max_v_;
+  }
+
   // Hands every visible outline pixel once to the sink, as horizontal runs
   // sink.Row(y, x_first, x_last) and vertical runs sink.Column(x, y_first,
   // y_last), all clipped to the page. Rows and columns off the page are
   // skipped without being looked at.
-  // True when the whole outline lies on the page: Trace then hands over the
-  // runs in the order of TraceWhole.
-  bool WhollyOn(const Page& page, int64_t cx, int64_t cy) const {
-    return cx - max_u_ >= 0 && cx + max_u_ < page.width && cy - max_v_ >= 0 && cy + max_v_ < page.height;
-  }
-
   template <typename Sink>
   void Trace(const Page& page, int64_t cx, int64_t cy, Sink& sink) const {
     if (page.width <= 0 || page.height <= 0) return;
@@ -393,6 +480,7 @@ class EllipseOutline {
   // test of the disc per step along either axis, like the midpoint walk.
   template <typename Sink>
   void TraceWhole(int64_t cx, int64_t cy, Sink& sink) const {
+    VERIFY(max_u_ >= 0 && max_v_ >= 0);
     const int x = static_cast<int>(cx);
     const int y = static_cast<int>(cy);
     int w = static_cast<int>(max_u_);
@@ -660,6 +748,8 @@ constexpr int64_t kMaxArcRows = 1024;
 
 int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
                      uint8_t attr) {
+  // Rows are painted unclipped, and the runs are kept on the stack.
+  VERIFY(outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows);
   const ArcQuadrants quadrants(arc);
   const int64_t max_v = outline.max_v();
   // The quadrant's runs, walked once for all four quadrants.
@@ -1101,6 +1191,7 @@ struct StampedWalls {
 // pixel of the page.
 template <typename Walls>
 int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch::Span>& work) {
+  VERIFY(page.Contains(x, y));
   work.clear();
   const auto push = [&](int x1, int x2, int row, int dy) {
     if (row + dy >= 0 && row + dy < page.height) work.push_back({x1, x2, row, dy});
@@ -1170,12 +1261,31 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
 }  // namespace
 
 int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr) {
+  VerifyPage(page);
   if (!page.Contains(x, y)) return 0;
   page.Set(static_cast<int>(x), static_cast<int>(y), attr);
   return 1;
 }
 
 int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
+  VerifyPage(page);
+  if (page.Contains(x1, y1) && page.Contains(x2, y2)) {
+    // Both ends on the page, the common case: the walk from the first end,
+    // as DrawLineExact would start it, without solving for the visible part.
+    const bool x_major = Abs(x2 - x1) >= Abs(y2 - y1);
+    if (x_major ? x2 < x1 : y2 < y1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const int64_t am = x_major ? x2 - x1 : y2 - y1;
+    if (am == 0) return PlotPixel(page, x1, y1, attr);
+    const int64_t dn = x_major ? y2 - y1 : x2 - x1;
+    const ptrdiff_t stride = page.width;
+    const ptrdiff_t minor_sign = dn >= 0 ? 1 : -1;
+    WalkLine(page.Row(static_cast<int>(y1)) + x1, x_major ? 1 : stride, x_major ? minor_sign * stride : minor_sign,
+             am + 1, am, 2 * Abs(dn), 2 * am, attr);
+    return am + 1;
+  }
   if (page.width <= 0 || page.height <= 0) return 0;
   const auto within = [&](int64_t limit) {
     return Within(x1, limit) && Within(y1, limit) && Within(x2, limit) && Within(y2, limit);
@@ -1193,7 +1303,11 @@ int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y
 }
 
 int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr) {
+  VerifyPage(page);
   const EllipseOutline outline(rx, ry);
+  if (outline.WhollyOn(page, cx, cy)) {
+    return outline.PaintWhole(page.Row(static_cast<int>(cy)) + cx, page.width, attr);
+  }
   PaintSink sink{page, attr};
   outline.Trace(page, cx, cy, sink);
   return sink.pixels;
@@ -1201,6 +1315,7 @@ int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double 
 
 int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr, double start,
                              double end) {
+  VerifyPage(page);
   const EllipseOutline outline(rx, ry);
   const ArcRange arc(start, end, SaneRadius(rx), SaneRadius(ry));
   int64_t pixels = 0;
@@ -1225,6 +1340,7 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
 }
 
 int64_t FloodFillPixels(Page& page, int64_t x, int64_t y, uint8_t fill, uint8_t border, FillScratch& scratch) {
+  VerifyPage(page);
   if (!page.Contains(x, y)) return 0;
   const int sx = static_cast<int>(x);
   const int sy = static_cast<int>(y);
