@@ -351,22 +351,15 @@ class EllipseOutline {
     return {std::max<int64_t>(0, std::min(HalfWidth(v + 1) + 1, w)), w};
   }
 
-  // W(v + 1) from w = W(v). Where the outline is steep it is w or w - 1: that
-  // first step is taken without a branch, which would be a toss-up there.
+  // W(v + 1) from w = W(v), and H(u + 1) from h = H(u), stepping inwards.
+  // Where the outline is steep the first step is a toss-up, but a branch the
+  // processor runs ahead of still beats choosing without one: then each
+  // step's disc test waits for the one before.
   int64_t NextHalfWidth(int64_t w, int64_t v) const {
-    int64_t next = w - (Inside(w, v + 1) ? 0 : 1);
-    while (next >= 0 && !Inside(next, v + 1)) --next;
-    return next;
-  }
-
-  // W(v + 1) from w = W(v) and H(u + 1) from h = H(u), for walks that step
-  // a pixel at a time: with a branch, which the processor runs ahead of,
-  // rather than a choice that each step's arithmetic would wait for.
-  int64_t StepHalfWidth(int64_t w, int64_t v) const {
     while (w >= 0 && !Inside(w, v + 1)) --w;
     return w;
   }
-  int64_t StepHalfHeight(int64_t h, int64_t u) const {
+  int64_t NextHalfHeight(int64_t h, int64_t u) const {
     while (h >= 0 && !Inside(u + 1, h)) --h;
     return h;
   }
@@ -396,7 +389,7 @@ class EllipseOutline {
     // W(v + 1) >= W(v) - 1 >= 0.
     int64_t v = 1;
     for (w = w_next; v <= max_v_; ++v, w = w_next) {
-      w_next = StepHalfWidth(w, v);
+      w_next = NextHalfWidth(w, v);
       if (w < 1 || w_next < w - 1) break;
       uint8_t* const up = centre - v * stride;
       uint8_t* const down = centre + v * stride;
@@ -411,7 +404,7 @@ class EllipseOutline {
     const int64_t split = v;
     int64_t h = max_v_;
     for (int64_t u = 0; h >= split; ++u) {
-      const int64_t h_next = StepHalfHeight(h, u);
+      const int64_t h_next = NextHalfHeight(h, u);
       const int64_t lo = std::max(std::min(h_next + 1, h), split);
       for (int64_t row = lo; row <= h; ++row) {
         uint8_t* const up = centre - row * stride;
@@ -1095,6 +1088,9 @@ struct BorderWalls {
   // pieces' hull is painted at once and stands for all of them. Returns false,
   // painting nothing, when it is not so.
   bool PaintHull(int y, int x_open, int first, int to, int next, int& last, int64_t& painted) {
+    // A wall under the first pixel settles it before the row is searched:
+    // so it goes in every row of a shape that narrows, a disc's from its middle.
+    if (next < 0 || next >= page.height || page.Row(next)[first] == border) return false;
     uint8_t* row = page.Row(y);
     const int last_open = FindOtherByteBackward(row, x_open, to, border);
     last = FindByte(row, last_open + 1, page.width, border) - 1;
@@ -1222,8 +1218,9 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
     int pieces = 0;
     int x_open = walls.NextOpen(row, span.x1, span.x2);
     if (x_open > span.x2) continue;
+    // Only a piece that starts at the span's first pixel can reach further left.
+    int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
     {
-      const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
       int64_t hull_painted = 0;
       if (walls.PaintHull(row, x_open, first, span.x2, row + span.dy, hull_last, hull_painted)) {
         painted += hull_painted;
@@ -1234,14 +1231,13 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
       }
     }
     while (x_open <= span.x2) {
-      // Only a piece that starts at the span's first pixel can reach further left.
-      const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
       const int last = walls.PaintSpan(row, first, x_open);
       painted += last - first + 1;
       push(first, last, row, span.dy);
       if (pieces++ == 0) hull_first = first;
       hull_last = last;
       x_open = walls.NextOpen(row, last + 2, span.x2);
+      first = x_open;
     }
     if (pieces == 0) continue;
     // When the next row is open under all the pieces, each of them would
