@@ -16,11 +16,19 @@
 //   peer's time and flatter the program.
 // - Program vs SDL2gfx/ARGB8888: the same peer on SDL's natural 32-bit
 //   surface, where no palette search happens at all.
+// - Disc/10 vs SDL2gfx Disc/10 and Textbook/Disc/10: a filled disc as the
+//   effects draw one (the outline, then a flood fill bounded by it) against
+//   a filled-ellipse call that knows its shape; the textbook row-at-a-time
+//   disc is the floor for any fill that must first find its rows.
 // - Fill vs Limit/memset: a fill of a page with content against writing the
 //   whole page once; the ratio of time per pixel is the fill's overhead for
 //   finding its spans. The pages: one dot every 10 x 10 pixels, the Night
 //   Moon sky once its stars are out, a page of the 16 Color Prism's fans.
-//   An empty page is the best case and is kept only as that.
+//   "as_border" fills as the effects mostly do, the fill being the border
+//   colour; the others fill with another colour, which must also mark each
+//   pixel visited. An empty page is the best case and is kept only as that.
+// - Line/pillars, Turtle/triangle, Text/glyphs: the drawing that dominates
+//   3-D Pillars, the rosette and Time Display, for their own sake.
 // The line sets, ellipse sizes and pages are built once, before timing; every
 // timed loop ends by making its page observable, so nothing is optimised away.
 #include <benchmark/benchmark.h>
