@@ -39,6 +39,10 @@ set(GLIMPT_PROGRAM "${GLIMPT_FULL_BINDIR}/glimpt10")
 set(GLIMPT_SHIPPED_SETTINGS_DIR "${GLIMPT_FULL_DATADIR}/glimpt10")
 set(GLIMPT_LAUNCHER "${GLIMPT_FULL_LIBEXECDIR}/glimpt10/glimpt10-launch")
 
+# One folder per destination, so that installs to two places at once (the
+# tests stage several) never fill in each other's files.
+string(MD5 GLIMPT_DESTINATION_KEY "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(GLIMPT_GENERATED "${GLIMPT_GENERATED}/${GLIMPT_DESTINATION_KEY}")
 foreach(name glimpt10.desktop glimpt10-saver.desktop glimpt10.xml glimpt10-launch)
   configure_file("${GLIMPT_DATA}/${name}.in" "${GLIMPT_GENERATED}/${name}" @ONLY)
 endforeach()

@@ -1,5 +1,5 @@
 // The settings file reader on any file contents: it gives three values or
-// refuses with "Input past end of file" or "Overflow", and the line written
+// refuses with "Input past end of file", "Overflow" or the UTF-16 report, and the line written
 // for the values it gave reads back as the same values.
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     glimpt::ParseSettingsText(text, settings);
   } catch (const glimpt::Failure& f) {
-    if (std::strcmp(f.what(), glimpt::kInputPastEndOfFile) != 0 && std::strcmp(f.what(), glimpt::kOverflow) != 0) {
+    if (std::strcmp(f.what(), glimpt::kInputPastEndOfFile) != 0 && std::strcmp(f.what(), glimpt::kOverflow) != 0 &&
+        std::strcmp(f.what(), glimpt::kUtf16SettingsFile) != 0) {
       std::abort();
     }
     return 0;

@@ -1,6 +1,8 @@
 // Glimpt 10: the options, the choice of host, the run of the program and its
 // exit code. With no options it is the program as it always was, in a window.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -11,10 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,11 @@
 #include "host/headless_host.h"
 #include "host/host_error.h"
 #include "host/key_script.h"
+#include "host/keys_file.h"
 #include "host/quit_signals.h"
+#include "host/saver_host.h"
+#include "host/saver_rotation.h"
+#include "host/saver_settings.h"
 #include "host/saver_target.h"
 #include "host/trace_file.h"
 #include "host/window_host.h"
@@ -50,7 +54,10 @@ struct CommandLine {
   bool fullscreen = false;
   int scale = 0;
   bool root = false;
+  bool own_window = false;  // -window: the default, accepted as stock programs accept it
+  bool fps = false;
   std::string window_id;
+  std::string cycle;
   double cycle_minutes = 0;
   std::string settings_dir;
   glimpt::SettingsOverride overrides;
@@ -66,15 +73,62 @@ struct Speed {
   bool paced = true;
 };
 
+// A plain decimal number within [low, high]: no hexadecimal, no octal, no
+// "nan" or "inf", no blanks (CLI11's own conversions let all of these by).
+std::optional<double> DecimalIn(const std::string& text, double low, double high) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<int> WholeNumberIn(const std::string& text, int low, int high) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+int WholeOption(const std::string& name, const std::string& text, int low, int high) {
+  const std::optional<int> value = WholeNumberIn(text, low, high);
+  if (!value) {
+    throw UsageError(name + ": expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                     "; got '" + text + "'");
+  }
+  return *value;
+}
+
+// Slower than a hundredth of the calibrated machine the virtual clock
+// crawls and a pause outlasts any wait; faster than a thousandfold it is
+// what max is for.
+constexpr double kSlowestSpeed = 0.01;
+constexpr double kFastestSpeed = 1000;
+
 Speed ParseSpeed(const std::string& text) {
   if (text == "max") return {1.0, false};
-  double factor = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), factor);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(factor) || factor <= 0 ||
-      factor > 1e6) {
-    throw UsageError("--speed: expected a positive factor such as 1, 2.5 or 0.5, or max; got '" + text + "'");
+  const std::optional<double> factor = DecimalIn(text, kSlowestSpeed, kFastestSpeed);
+  if (!factor) {
+    throw UsageError("--speed: expected a factor from 0.01 to 1000 such as 1, 2.5 or 0.5, or max; got '" + text +
+                     "'");
   }
-  return {factor, true};
+  return {*factor, true};
+}
+
+// --settings-dir must name a directory that can be searched; the report
+// gives the system's own words and the path.
+void CheckSettingsDir(const std::string& dir) {
+  struct stat st {};
+  int error_number = 0;
+  if (::stat(dir.c_str(), &st) != 0) {
+    error_number = errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    error_number = ENOTDIR;
+  } else if (::access(dir.c_str(), X_OK) != 0) {
+    error_number = errno;
+  }
+  if (error_number != 0) throw UsageError("--settings-dir " + dir + ": " + std::strerror(error_number));
 }
 
 int ParseEffectKey(const std::string& text) {
@@ -107,11 +161,11 @@ int64_t ClockStart(const CommandLine& cl) {
 std::vector<glimpt::ScriptStep> LoadScript(const CommandLine& cl) {
   std::string text = cl.keys;
   if (!cl.keys_file.empty()) {
-    std::ifstream in(cl.keys_file, std::ios::binary);
-    if (!in) throw UsageError("--keys-file: cannot read " + cl.keys_file + ": " + std::strerror(errno));
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    text = contents.str();
+    try {
+      text = glimpt::ReadKeysFile(cl.keys_file);
+    } catch (const glimpt::HostError& e) {
+      throw UsageError(e.what());
+    }
   }
   try {
     return glimpt::ParseKeyScript(text);
@@ -143,8 +197,28 @@ glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl, bool saver_mode) 
   double cycle_minutes = cl.cycle_minutes;
   if (saver_mode && cycle_minutes <= 0 && options.effect_key == 0) cycle_minutes = kSaverCycleMinutes;
   options.cycle_ns = std::llround(cycle_minutes * 60e9);
+  options.keep_settings_on_reload_failure = saver_mode || options.cycle_ns > 0;
   options.overrides = cl.overrides;
   return options;
+}
+
+// Saver mode's turns: by the time (--clock, else the wall clock) from the
+// effect whose turn it is, or from the effect given; a screen the program
+// shares with others starts as many turns further on as its position.
+void FollowSaverRotation(glimpt::ProgramOptions& options, const CommandLine& cl, const glimpt::SaverTarget& target) {
+  const int position = glimpt::SaverScreenPosition(target);
+  if (options.effect_key != 0) {
+    options.effect_key = (options.effect_key - 1 + position) % 10 + 1;
+    return;
+  }
+  const int64_t time_ns =
+      cl.clock.empty()
+          ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count()
+          : ClockStart(cl) * 10'000'000;
+  const glimpt::CycleStart start = glimpt::SaverCycleStart(time_ns, options.cycle_ns, position);
+  options.effect_key = start.first_key;
+  options.cycle_phase_ns = start.phase_ns;
 }
 
 // Runs the program to its end and returns the exit code.
@@ -171,7 +245,7 @@ int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
 
 int Run(const CommandLine& cl) {
   const std::optional<glimpt::SaverTarget> saver = SaverTargetOf(cl);
-  const glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
+  glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
   const Speed speed = ParseSpeed(cl.speed);
   const int64_t clock_start = ClockStart(cl);
   std::vector<glimpt::ScriptStep> script = LoadScript(cl);
@@ -183,16 +257,31 @@ int Run(const CommandLine& cl) {
   if (cl.headless) {
     host = std::make_unique<glimpt::HeadlessHost>(std::move(script));
   } else {
+    // Before SDL's handler, which hands X errors on to it.
+    if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
     host = std::make_unique<glimpt::WindowHost>(
-        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver}, std::move(script));
+        glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps}, std::move(script));
   }
+  std::unique_ptr<glimpt::SaverHost> saver_host;
+  if (saver) {
+    saver_host = std::make_unique<glimpt::SaverHost>(
+        *host,
+        glimpt::SaverSettingsFallbacks(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                       glimpt::InstalledSettingsDir(), glimpt::kSettingsFileName),
+        glimpt::SettingsLine(1000, 20, 5));
+    // Now that the window is open, so that the turns end on time.
+    if (options.cycle_ns > 0) FollowSaverRotation(options, cl, *saver);
+  }
+  glimpt::Host& program_host = saver_host ? static_cast<glimpt::Host&>(*saver_host) : *host;
   // The demo mode ends each effect in its turn by a key from the host.
   std::unique_ptr<glimpt::CycleHost> cycle;
-  if (options.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(*host, options.cycle_ns);
+  if (options.cycle_ns > 0) {
+    cycle = std::make_unique<glimpt::CycleHost>(program_host, options.cycle_ns, options.cycle_phase_ns);
+  }
 
   int code = 1;
   {
-    glimpt::Machine m(cycle ? *cycle : *host, glimpt::MachineOptions{clock_start, speed.factor});
+    glimpt::Machine m(cycle ? *cycle : program_host, glimpt::MachineOptions{clock_start, speed.factor});
     m.set_trace(trace.get());
     try {
       code = RunToEnd(m, options);
@@ -205,6 +294,9 @@ int Run(const CommandLine& cl) {
   if (trace) {
     try {
       trace->Flush();
+    } catch (const glimpt::ProgramExit&) {
+      // A quit signal ended a write that waited for a reader: the trace is
+      // cut short, as the user asked.
     } catch (const glimpt::HostError& e) {
       std::fprintf(stderr, "glimpt10: %s\n", e.what());
       if (code == 0) code = 1;
@@ -236,26 +328,19 @@ int main(int argc, char** argv) {
       ->type_name("X|max");
   app.add_option("--trace", cl.trace, "Write a trace of every service call to FILE")->type_name("FILE");
   app.add_option("--effect", cl.effect, "Run one effect straight away, without the menu")->type_name("F1..F10");
-  app.add_option("--cycle", cl.cycle_minutes, "Run F1 to F10 in turn, for ever, MINUTES each (from --effect, if given)")
-      ->type_name("MINUTES")
-      ->check(CLI::Range(0.01, 1440.0));
+  app.add_option("--cycle", cl.cycle, "Run F1 to F10 in turn, for ever, MINUTES each (0.01 to 1440; from --effect, if given)")
+      ->type_name("MINUTES");
   auto* fullscreen = app.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen (Alt+Enter toggles)");
-  auto* scale = app.add_option("--scale", cl.scale, "Window size in multiples of 640 x 480")
-                    ->type_name("N")
-                    ->check(CLI::Range(1, 8));
+  std::string scale_text, delay_text, interval_text, color_speed_text;
+  auto* scale = app.add_option("--scale", scale_text, "Window size in multiples of 640 x 480 (1 to 8)")->type_name("N");
   app.add_option("--settings-dir", cl.settings_dir, "Read and write SAVEDELA.Y in DIR, not in the current directory")
-      ->type_name("DIR")
-      ->check(CLI::ExistingDirectory);
-  int delay = 0, color_interval = 0, color_speed = 0;
-  auto* delay_option = app.add_option("--delay", delay, "Delay for this run, instead of the file's")
-                           ->type_name("N")
-                           ->check(CLI::Range(1, 30000));
-  auto* interval_option = app.add_option("--color-interval", color_interval, "ColorInterval for this run")
-                              ->type_name("N")
-                              ->check(CLI::Range(1, 479));
-  auto* speed_option = app.add_option("--color-speed", color_speed, "ColorSpeed for this run")
-                           ->type_name("N")
-                           ->check(CLI::Range(1, 479));
+      ->type_name("DIR");
+  auto* delay_option =
+      app.add_option("--delay", delay_text, "Delay for this run, instead of the file's (1 to 30000)")->type_name("N");
+  auto* interval_option =
+      app.add_option("--color-interval", interval_text, "ColorInterval for this run (1 to 479)")->type_name("N");
+  auto* speed_option =
+      app.add_option("--color-speed", color_speed_text, "ColorSpeed for this run (1 to 479)")->type_name("N");
   // Saver mode, by xscreensaver's conventions (-root and -window-id work too).
   auto* root = app.add_flag("--root", cl.root, "Saver mode: draw into $XSCREENSAVER_WINDOW, else the root window");
   auto* window_id = app.add_option("--window-id", cl.window_id, "Saver mode: draw into the X window ID")
@@ -263,6 +348,8 @@ int main(int argc, char** argv) {
   for (CLI::Option* saver_option : {root, window_id}) {
     saver_option->excludes(fullscreen)->excludes(scale)->excludes(headless);
   }
+  app.add_flag("--window", cl.own_window, "A window of its own (the default; for xscreensaver's -window)");
+  app.add_flag("--fps", cl.fps, "Show the frames per second in a corner of the picture")->excludes(headless);
   app.footer(
       "Key script tokens: F1..F12 Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
       "PgUp PgDn Ins Del, a single character, Shift+/Ctrl+/Alt+ before a key, \"text\" typed\n"
@@ -276,12 +363,26 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
-  if (*delay_option) cl.overrides.Delay = static_cast<int16_t>(delay);
-  if (*interval_option) cl.overrides.ColorInterval = static_cast<int16_t>(color_interval);
-  if (*speed_option) cl.overrides.ColorSpeed = static_cast<int16_t>(color_speed);
   glimpt::InstallQuitSignals();
   try {
+    if (*scale) cl.scale = WholeOption("--scale", scale_text, 1, 8);
+    if (*delay_option) cl.overrides.Delay = static_cast<int16_t>(WholeOption("--delay", delay_text, 1, 30000));
+    if (*interval_option) {
+      cl.overrides.ColorInterval = static_cast<int16_t>(WholeOption("--color-interval", interval_text, 1, 479));
+    }
+    if (*speed_option) {
+      cl.overrides.ColorSpeed = static_cast<int16_t>(WholeOption("--color-speed", color_speed_text, 1, 479));
+    }
+    if (!cl.cycle.empty()) {
+      const std::optional<double> minutes = DecimalIn(cl.cycle, 0.01, 1440);
+      if (!minutes) throw UsageError("--cycle: expected minutes from 0.01 to 1440 such as 2 or 0.5; got '" + cl.cycle + "'");
+      cl.cycle_minutes = *minutes;
+    }
+    if (!cl.settings_dir.empty()) CheckSettingsDir(cl.settings_dir);
     return Run(cl);
+  } catch (const glimpt::ProgramExit& e) {
+    // A quit signal while the key script was still being read.
+    return e.code;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "glimpt10: %s\n", e.what());
     return kExitUsage;

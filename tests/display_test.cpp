@@ -338,3 +338,35 @@ TEST(DisplayText, GraphicsTextIsOpaqueCellsInTheForeground) {
 
 }  // namespace
 }  // namespace glimpt
+
+namespace glimpt {
+namespace {
+
+// A clock printed again over the same second changes nothing: the window
+// need not present it again.
+TEST(DisplayGeneration, TextPrintedOverTheSameTextIsNoChange) {
+  for (DisplayMode mode : {DisplayMode::Text80x25, DisplayMode::Vga640x480x16}) {
+    Display d;
+    d.SetMode(mode);
+    d.SetColor(14, std::nullopt);
+    const auto print = [&d](const char* text) {
+      d.Locate(3, 5);
+      const uint64_t before = d.generation();
+      d.PrintText(text, true);
+      return d.generation() != before;
+    };
+    EXPECT_TRUE(print("12:00:01")) << ModeName(mode);
+    EXPECT_FALSE(print("12:00:01")) << ModeName(mode) << ": the same text again";
+    EXPECT_TRUE(print("12:00:02")) << ModeName(mode);
+    d.SetColor(13, std::nullopt);
+    EXPECT_TRUE(print("12:00:02")) << ModeName(mode) << ": another colour";
+    // At the last row the end of line scrolls the screen, which is a change.
+    d.Locate(d.text_rows(), 1);
+    const uint64_t before = d.generation();
+    d.PrintText("", true);
+    EXPECT_NE(d.generation(), before) << ModeName(mode) << ": a scroll";
+  }
+}
+
+}  // namespace
+}  // namespace glimpt

@@ -43,8 +43,14 @@ grep -qx "Exec=$prefix/libexec/glimpt10/glimpt10-launch" "$root/share/applicatio
   fail "the menu entry starts '$(grep '^Exec=' "$root/share/applications/glimpt10.desktop")'"
 grep -qx "Exec=$prefix/libexec/glimpt10/glimpt10-launch --root" "$root/share/applications/screensavers/glimpt10.desktop" ||
   fail "the screen-saver entry starts '$(grep '^Exec=' "$root/share/applications/screensavers/glimpt10.desktop")'"
-grep -q "<command arg=\"--settings-dir $prefix/share/glimpt10\"/>" "$root/share/xscreensaver/config/glimpt10.xml" ||
-  fail "xscreensaver's description does not name $prefix/share/glimpt10"
+# xscreensaver's description leaves the settings to saver mode (the user's, else the shipped ones).
+grep -q -- '--settings-dir' "$root/share/xscreensaver/config/glimpt10.xml" &&
+  fail "xscreensaver's description ties the program to one settings folder"
+# Its dialog: the stock "Show frame rate" box, and a Delay that is a choice, not a slider of 1 to 30000.
+grep -q '<boolean id="showfps" _label="Show frame rate" arg-set="--fps"/>' "$root/share/xscreensaver/config/glimpt10.xml" ||
+  fail "xscreensaver's description has no \"Show frame rate\" box"
+grep -q '<select id="delay">' "$root/share/xscreensaver/config/glimpt10.xml" ||
+  fail "xscreensaver's description offers Delay other than as a choice"
 
 # Valid as their formats say (the validators are optional on a build machine).
 if command -v desktop-file-validate >/dev/null; then
@@ -86,6 +92,20 @@ HOME="$work/home" XDG_CONFIG_HOME="" sh "$work/launch" --headless --keys 'F11 wa
 [ "$(cat "$work/home/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)" = $'42,20,5\r' ] ||
   fail "the launcher's second run did not keep the user's settings"
 cmp -s "$root/share/glimpt10/SAVEDELA.Y" "$source_dir/SAVEDELA.Y" || fail "the shipped settings changed"
+# Screen savers start one launcher per screen at once: every first start finds a whole settings file.
+mkdir -p "$work/home2"
+pids=()
+for n in 1 2 3 4 5 6 7 8; do
+  HOME="$work/home2" XDG_CONFIG_HOME="" sh "$work/launch" --headless --keys quit >"$work/race$n.out" 2>&1 &
+  pids+=($!)
+done
+for n in 1 2 3 4 5 6 7 8; do
+  wait "${pids[$((n - 1))]}" || fail "launcher $n of 8 started at once exited with $?: $(head -c 300 "$work/race$n.out")"
+done
+cmp -s "$work/home2/.config/glimpt10/SAVEDELA.Y" "$source_dir/SAVEDELA.Y" ||
+  fail "launchers started at once left '$(cat "$work/home2/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)'"
+[ "$(ls -A "$work/home2/.config/glimpt10")" = SAVEDELA.Y ] ||
+  fail "launchers started at once left $(ls -A "$work/home2/.config/glimpt10" | tr '\n' ' ')"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/cycle_host.h"
+#include "host/fps_overlay.h"
+#include "host/saver_host.h"
+#include "host/saver_rotation.h"
+#include "host/saver_settings.h"
 #include "host/saver_target.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
@@ -73,11 +80,53 @@ TEST(SaverTarget, ABadIdIsAnErrorNamingItsSource) {
   }
 }
 
-TEST(SaverOptions, SingleDashSpellingsBecomeDoubleDash) {
-  const char* argv[] = {"-root", "-root", "-window-id", "0x5", "-window-id=0x6", "--root", "--effect", "F3", "-r"};
-  const std::vector<std::string> expected = {"-root",  "--root", "--window-id", "0x5", "--window-id=0x6",
-                                             "--root", "--effect", "F3",        "-r"};
-  EXPECT_EQ(WithDoubleDashSaverOptions(9, argv), expected) << "the program name (first) stays as it is";
+TEST(SaverOptions, SingleDashSpellingsBecomeDoubleDashAndTheUnusedOnesGo) {
+  const char* argv[] = {"-root", "-root",   "-window-id", "0x5",     "-window-id=0x6", "--root", "--effect",
+                        "F3",    "-r",      "-window",    "-fps",    "-install",       "-visual", "TrueColor",
+                        "--fps", "-visual=default", "--delay", "7"};
+  const std::vector<std::string> expected = {"-root", "--root",   "--window-id", "0x5",   "--window-id=0x6",
+                                             "--root", "--effect", "F3",          "-r",    "--window",
+                                             "--fps",  "--fps",    "--delay",     "7"};
+  EXPECT_EQ(WithDoubleDashSaverOptions(18, argv), expected) << "the program name (first) stays as it is";
+}
+
+TEST(SaverRotation, TheTurnOfTheTimeAndTheScreen) {
+  constexpr int64_t kMinute = 60'000'000'000;
+  struct Case {
+    int64_t time_ns;
+    int64_t period_ns;
+    int screen;
+    CycleStart expected;
+  };
+  const Case cases[] = {
+      {0, 2 * kMinute, 0, {1, 0}},                          // the origin: F1 from its start
+      {2 * kMinute - 1, 2 * kMinute, 0, {1, 2 * kMinute - 1}},  // the last moment of F1's turn
+      {2 * kMinute, 2 * kMinute, 0, {2, 0}},
+      {7 * kMinute + 30'000'000'000, 2 * kMinute, 0, {4, kMinute + 30'000'000'000}},
+      {19 * kMinute, 2 * kMinute, 0, {10, kMinute}},
+      {20 * kMinute, 2 * kMinute, 0, {1, 0}},               // round again
+      {0, 2 * kMinute, 1, {2, 0}},                          // screen 1 is a turn ahead
+      {19 * kMinute, 2 * kMinute, 1, {1, kMinute}},
+      {5 * kMinute, kMinute, 12, {8, 0}},
+      // Today, by the wall clock: no overflow, and the same for every start within a turn.
+      {1'798'000'000'000'000'000, 10 * kMinute, 0, {(1'798'000'000'000'000'000 / (10 * kMinute)) % 10 + 1,
+                                                    1'798'000'000'000'000'000 % (10 * kMinute)}},
+  };
+  for (const Case& c : cases) {
+    const CycleStart got = SaverCycleStart(c.time_ns, c.period_ns, c.screen);
+    EXPECT_EQ(got.first_key, c.expected.first_key) << c.time_ns << " screen " << c.screen;
+    EXPECT_EQ(got.phase_ns, c.expected.phase_ns) << c.time_ns << " screen " << c.screen;
+  }
+}
+
+TEST(SaverScreen, TheMonitorHoldingThePoint) {
+  const std::vector<MonitorRect> two = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  EXPECT_EQ(MonitorIndexAt(two, 960, 540), 0);
+  EXPECT_EQ(MonitorIndexAt(two, 1919, 1079), 0);
+  EXPECT_EQ(MonitorIndexAt(two, 1920, 0), 1);
+  EXPECT_EQ(MonitorIndexAt(two, 2560, 512), 1);
+  EXPECT_EQ(MonitorIndexAt(two, 2560, 1050), 0) << "below the second monitor: on none";
+  EXPECT_EQ(MonitorIndexAt({}, 10, 10), 0) << "no Xinerama";
 }
 
 // The whole program in the demo mode, against a test host wrapped as main wraps the window.
@@ -107,6 +156,17 @@ struct CycleRun {
   const std::string& failure = shell.failure;
 };
 
+TEST(Cycle, NoMenuIsDrawnBetweenTheEffects) {
+  CycleRun run;
+  run.host.QuitAt(70 * 7);
+  run.Run({});
+  ASSERT_TRUE(run.quit) << run.failure;
+  EXPECT_GE(run.Begun().size(), 3u);
+  for (const std::string& line : run.shell.trace.lines) {
+    EXPECT_EQ(line.find("Glimpt 10 Screen Saver Program"), std::string::npos) << "the menu was drawn";
+  }
+}
+
 TEST(Cycle, RunsTheEffectsInTurnAndWrapsAround) {
   CycleRun run;
   run.host.QuitAt(70 * 23);  // 23 virtual seconds: F1 .. F10, F1, and F2 begun
@@ -128,6 +188,145 @@ TEST(Cycle, StartsAtTheEffectGivenAndEndsWhenTheUserEndsAnEffect) {
   EXPECT_EQ(run.exit_code, 0) << run.failure;
   EXPECT_EQ(run.Begun(), (std::vector<std::string>{"F9", "F10"}));
   EXPECT_LT(run.m.now_ns(), 2 * CycleRun::kPeriodNs);
+}
+
+// Saver mode's start in the middle of a turn: the first turn is what is left of it.
+TEST(Cycle, AStartWithinATurnEndsItOnTime) {
+  constexpr int64_t kPeriodNs = 2'000'000'000;
+  testing::ShellRun shell;
+  CycleHost cycle{shell.host, kPeriodNs, kPeriodNs * 3 / 4};
+  Machine m{cycle};
+  m.set_trace(&shell.trace);
+  // F4 for half a virtual second, then F5, F6 for two seconds each; F7 begun.
+  struct Recorder : TraceSink {
+    Machine* m = nullptr;
+    TraceSink* next = nullptr;
+    std::vector<std::pair<std::string, int64_t>> begun;
+    void WriteLine(const std::string& line) override {
+      if (line.starts_with("Handler ") && line.ends_with(" begin")) begun.emplace_back(line, m->now_ns());
+      next->WriteLine(line);
+    }
+  } recorder;
+  recorder.m = &m;
+  recorder.next = &shell.trace;
+  m.set_trace(&recorder);
+  shell.host.QuitAt(70 * 5);
+  ProgramOptions options;
+  options.effect_key = 4;
+  options.cycle_ns = kPeriodNs;
+  options.cycle_phase_ns = kPeriodNs * 3 / 4;
+  shell.RunOn(m, options);
+  ASSERT_TRUE(shell.quit) << shell.failure;
+  ASSERT_EQ(recorder.begun.size(), 4u);
+  const char* keys[] = {"F4", "F5", "F6", "F7"};
+  for (size_t i = 0; i < recorder.begun.size(); ++i) {
+    EXPECT_EQ(recorder.begun[i].first, std::string("Handler ") + keys[i] + " begin");
+    // Each turn begins once its effect has seen the Esc: a little after the turn's start.
+    const int64_t start = i == 0 ? 0 : static_cast<int64_t>(i) * kPeriodNs - kPeriodNs * 3 / 4;
+    EXPECT_GE(recorder.begun[i].second, start) << keys[i];
+    EXPECT_LT(recorder.begun[i].second, start + kPeriodNs / 4) << keys[i];
+  }
+}
+
+// Saver mode's settings: the file asked for, else the user's, else the installed, else the shipped values.
+TEST(SaverSettings, TheFirstFileThatExistsElseTheShippedValues) {
+  testing::ShellRun files("", false);
+  const std::filesystem::path asked = files.dir() / "asked" / "SAVEDELA.Y";
+  const std::filesystem::path user = files.dir() / "user" / "SAVEDELA.Y";
+  const std::filesystem::path installed = files.dir() / "installed" / "SAVEDELA.Y";
+  for (const auto& p : {asked, user, installed}) std::filesystem::create_directories(p.parent_path());
+  const auto write = [](const std::filesystem::path& p, const char* text) { std::ofstream(p, std::ios::binary) << text; };
+  PosixFileStore posix;
+  SaverSettingsStore store(posix, {user, installed}, SettingsLine(1000, 20, 5));
+  EXPECT_EQ(store.Read(asked), "1000,20,5\r\n") << "no file anywhere";
+  write(installed, "3,4,5\r\n");
+  EXPECT_EQ(store.Read(asked), "3,4,5\r\n");
+  write(user, "6,7,8\r\n");
+  EXPECT_EQ(store.Read(asked), "6,7,8\r\n");
+  write(asked, "9,10,11\r\n");
+  EXPECT_EQ(store.Read(asked), "9,10,11\r\n");
+  // A file that is there but cannot be read is an error, not a reason to take another.
+  std::filesystem::remove(asked);
+  std::filesystem::create_directory(asked);
+  EXPECT_THROW(store.Read(asked), Failure);
+  EXPECT_THROW(store.Replace(user, "1,1,1\r\n"), Failure);
+  EXPECT_EQ(files.ReadSettings(), "") << "nothing written";
+  std::ifstream in(user, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "6,7,8\r\n");
+}
+
+TEST(SaverSettings, TheUsersFileByTheBaseDirectoryRules) {
+  const std::filesystem::path installed = "/opt/g/share/glimpt10";
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* installed;
+    std::vector<std::filesystem::path> expected;
+  };
+  const Case cases[] = {
+      {"/x/conf", "/home/u", "/opt/g/share/glimpt10",
+       {"/x/conf/glimpt10/SAVEDELA.Y", "/opt/g/share/glimpt10/SAVEDELA.Y"}},
+      {nullptr, "/home/u", "/opt/g/share/glimpt10",
+       {"/home/u/.config/glimpt10/SAVEDELA.Y", "/opt/g/share/glimpt10/SAVEDELA.Y"}},
+      {"", "/home/u", "", {"/home/u/.config/glimpt10/SAVEDELA.Y"}},
+      {"relative", "/home/u", "", {"/home/u/.config/glimpt10/SAVEDELA.Y"}},  // a relative one is ignored
+      {nullptr, nullptr, "/opt/g/share/glimpt10", {"/opt/g/share/glimpt10/SAVEDELA.Y"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SaverSettingsFallbacks(c.xdg, c.home, c.installed, kSettingsFileName), c.expected)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
+  const std::filesystem::path dir = InstalledSettingsDir();
+  EXPECT_EQ(dir.filename(), "glimpt10");
+  EXPECT_EQ(dir.parent_path().filename(), "share") << dir;
+}
+
+// The whole program started in saver mode with no settings file at all.
+TEST(SaverSettings, TheProgramStartsAndReloadsWithoutAFileAndWritesNone) {
+  testing::ShellRun run("", false);
+  SaverHost saver(run.host, {run.dir() / "none" / "SAVEDELA.Y"}, SettingsLine(1000, 20, 5));
+  CycleHost cycle{saver, 1'000'000'000};
+  Machine m{cycle};
+  m.set_trace(&run.trace);
+  run.host.QuitAt(70 * 3);
+  ProgramOptions options;
+  options.cycle_ns = 1'000'000'000;
+  run.RunOn(m, options);
+  EXPECT_TRUE(run.quit) << run.failure;
+  const auto loads = std::count(run.trace.lines.begin(), run.trace.lines.end(), "LoadSettings 1000 20 5");
+  EXPECT_GE(loads, 3) << "at the start and after F1 and F2";
+  EXPECT_TRUE(std::filesystem::is_empty(run.dir())) << "saver mode wrote a file";
+}
+
+TEST(FpsOverlay, TheRateOfTheLastSecondInTheBottomLeftCorner) {
+  constexpr int kWidth = 320, kHeight = 240, kStride = 330;
+  std::vector<uint32_t> pixels(static_cast<size_t>(kStride) * kHeight, 0x00123456);
+  FpsOverlay fps;
+  const auto t0 = FpsOverlay::Clock::time_point{} + std::chrono::hours(1);
+  EXPECT_FALSE(fps.Due(t0)) << "nothing drawn yet";
+  for (int i = 0; i <= 25; ++i) {
+    fps.DrawOnto(pixels.data(), kWidth, kHeight, kStride, t0 + std::chrono::milliseconds(40 * i));
+  }
+  EXPECT_EQ(fps.text(), "FPS: 25.0");
+  EXPECT_FALSE(fps.Due(t0 + std::chrono::milliseconds(1500)));
+  EXPECT_TRUE(fps.Due(t0 + std::chrono::milliseconds(2000))) << "a second after the rate was worked out";
+  // The box: black and white at the bottom left, the picture untouched elsewhere.
+  int white = 0, black = 0, other = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kStride; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * kStride + x];
+      const bool in_box = x < 9 * 8 + 8 && y >= kHeight - 16 - 8;
+      if (!in_box || x >= kWidth) {
+        if (p != 0x00123456) ++other;
+        continue;
+      }
+      white += p == 0x00FFFFFF;
+      black += p == 0;
+    }
+  }
+  EXPECT_EQ(other, 0) << "drawn outside the box or the picture";
+  EXPECT_GT(white, 60) << "the text";
+  EXPECT_EQ(white + black, (9 * 8 + 8) * (16 + 8)) << "the box is black and white";
 }
 
 TEST(SettingsOverride, ReplacesTheFileForThisRunUntilTheSettingsScreenSaves) {

@@ -2,8 +2,9 @@
 # Saver mode under Xvfb: the program draws into windows it did not create —
 # by -window-id, by XSCREENSAVER_WINDOW with --root, and into the root window
 # with --root alone — letterboxed at 4:3 whatever their shape, with the
-# pointer hidden, the demo mode's turns at real-time pace, and exit code 0 on
-# SIGTERM. The settings come from --settings-dir.
+# pointer hidden, the demo mode's turns at real-time pace and by the clock
+# (a second X screen a turn ahead), exit code 0 on SIGTERM and when the
+# window vanishes, and -fps. The settings come from --settings-dir.
 # Usage: saver_window_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -11,8 +12,11 @@ binary=$(realpath "$1")
 source_dir=$(realpath "$2")
 export LC_ALL=C.UTF-8
 # Under AddressSanitizer the X11 path leaks 1 KiB inside libdbus.
-export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# (and no list of the suppressions used on standard error, which must stay empty)
+export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}:print_suppressions=0"
 unset XSCREENSAVER_WINDOW
+# Saver mode looks for the user's settings here when its own file is missing.
+export XDG_CONFIG_HOME=/nonexistent
 
 for tool in Xvfb xdotool xwd xwininfo xdpyinfo xlogo /usr/bin/convert python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (install xvfb xdotool x11-apps x11-utils imagemagick)" >&2; exit 1; }
@@ -39,7 +43,7 @@ fail() {
 
 # --- An X server of our own on a free display number ---
 . "$(dirname "$0")/lib/xvfb.sh"
-start_xvfb
+XVFB_SECOND_SCREEN=640x480x24 start_xvfb
 
 # The settings live apart from the directory the program starts in.
 mkdir -p "$work/settings" "$work/cwd"
@@ -181,7 +185,8 @@ stop_program wide
 close_parent
 
 # --- 3. --root alone: the root window (1280 x 1024), effects in turn 3 s each ---
-start_program root --root --cycle 0.05 --trace "$work/root-trace.txt"
+# (At noon, by the clock, F1's turn begins.)
+start_program root --root --cycle 0.05 --clock 12:00:00 --trace "$work/root-trace.txt"
 sleep 4.5
 screenshot root root
 stop_program root
@@ -214,6 +219,79 @@ grep -q 'XSCREENSAVER_WINDOW' "$work/bad.stderr" || fail "XSCREENSAVER_WINDOW=wi
 
 [ "$(cat "$work/settings/SAVEDELA.Y")" = $'1000,20,5\r' ] || fail "saver mode changed the settings file"
 [ ! -e "$work/cwd/SAVEDELA.Y" ] || fail "a settings file appeared in the current directory"
+
+# --- 5. The window destroyed under the program: a normal end, exit code 0, no X error ---
+# (a) as xscreensaver does it: SIGTERM, and the window destroyed right after;
+# (b) the window destroyed alone: the program ends by itself.
+for how in after-sigterm alone; do
+  make_parent 400x300 "glimpt-vanish-$how"
+  # (the turns by the clock look up the window's screen too)
+  if [ "$how" = alone ]; then
+    start_program "vanish-$how" -window-id "$parent_id" --cycle 0.05
+  else
+    start_program "vanish-$how" -window-id "$parent_id" --effect F9
+  fi
+  sleep 1.5
+  [ "$how" = after-sigterm ] && kill -TERM "$program_pid"
+  close_parent
+  code=""
+  for _ in $(seq 100); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      code=0
+      wait "$program_pid" || code=$?
+      break
+    fi
+    sleep 0.05
+  done
+  if [ -z "$code" ]; then
+    fail "vanish-$how: the program did not end when its window vanished"
+    kill -KILL "$program_pid" 2>/dev/null || true
+  elif [ "$code" -ne 0 ]; then
+    fail "vanish-$how: exit code $code: $(head -c 300 "$work/vanish-$how.stderr")"
+  fi
+  program_pid=""
+  [ ! -s "$work/vanish-$how.stderr" ] || fail "vanish-$how: '$(head -c 300 "$work/vanish-$how.stderr")' on standard error"
+done
+
+# --- 6. -fps: the rate in the bottom-left corner of the picture, white on black ---
+make_parent 640x480 glimpt-fps
+start_program fps -window-id "$parent_id" --effect F9 -fps
+sleep 2.5
+screenshot "$parent_id" fps || true
+stop_program fps
+close_parent
+if [ -f "$work/fps.png" ]; then
+  # "FPS: nn.n": 9 cells of 8 x 16 and a margin of 4 around them.
+  colours=$(/usr/bin/convert "$work/fps.png" -crop 80x24+0+456 +repage -format '%k' info:)
+  white=$(/usr/bin/convert "$work/fps.png" -crop 80x24+0+456 +repage -fill black +opaque white \
+    -format '%[fx:mean*w*h]' info:)
+  [ "$colours" -eq 2 ] && [ "${white%.*}" -gt 60 ] ||
+    fail "fps: the corner has $colours colours and ${white%.*} white pixels, not white text on black"
+  n=$(/usr/bin/convert "$work/fps.png" -crop 560x400+80+0 +repage -format '%k' info:)
+  [ "$n" -ge 8 ] || fail "fps: the picture beside the rate has only $n colours"
+else
+  fail "fps: no screenshot"
+fi
+
+# --- 7. Turns by the clock: at 00:03:59 with 1-minute turns, F4 has one second
+# left; the second X screen runs a turn ahead. Both at once, as a saver starts them.
+(cd "$work/cwd" && exec "$binary" --root --cycle 1 --clock 00:03:59 --trace "$work/clock0.txt" \
+  >"$work/clock0.stdout" 2>"$work/clock0.stderr") &
+clock0_pid=$!
+(cd "$work/cwd" && DISPLAY="$DISPLAY.1" exec "$binary" --root --cycle 1 --clock 00:03:59 --trace "$work/clock1.txt" \
+  >"$work/clock1.stdout" 2>"$work/clock1.stderr") &
+program_pid=$!
+sleep 2.5
+kill -TERM "$clock0_pid" "$program_pid"
+wait "$clock0_pid" || fail "clock, screen 0: exit code $?: $(head -c 300 "$work/clock0.stderr")"
+wait "$program_pid" || fail "clock, screen 1: exit code $?: $(head -c 300 "$work/clock1.stderr")"
+program_pid=""
+for screen in 0 1; do
+  expected="F4 F5 "
+  [ "$screen" = 1 ] && expected="F5 F6 "
+  begun=$(grep -o '^Handler F[0-9]* begin' "$work/clock$screen.txt" | cut -d' ' -f2 | tr '\n' ' ' || true)
+  [ "$begun" = "$expected" ] || fail "clock, screen $screen: the effects begun are '$begun', not '$expected'"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

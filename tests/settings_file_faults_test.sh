@@ -75,9 +75,10 @@ else
   chmod 644 "$work/unreadable/SAVEDELA.Y"
   same_bytes unreadable '1000,20,5\r\n'
 
-  # --- Saving: the directory does not take new files ---
+  # --- Saving: neither the directory nor the file takes new contents ---
   mkdir -p "$work/readonly"
   printf '1000,20,5\r\n' >"$work/readonly/SAVEDELA.Y"
+  chmod 444 "$work/readonly/SAVEDELA.Y"
   chmod 555 "$work/readonly"
   expect_failure readonly "Permission denied" 'F11 wait:10f a "250" Enter Enter wait:1s quit'
   chmod 755 "$work/readonly"

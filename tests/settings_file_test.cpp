@@ -101,6 +101,9 @@ TEST(SettingsFile, AFailedSaveLeavesTheOldFileIntact) {
     EXPECT_STREQ(f.what(), "No such file or directory");
   }
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  // Neither the directory nor the file may be written (a closed directory
+  // alone gets the file written in place).
+  ::chmod(run.settings_file().c_str(), 0444);
   ::chmod(run.dir().c_str(), 0555);
   try {
     SaveSettings(run.m, 1, 2, 3, run.settings_file());

@@ -396,14 +396,18 @@ void Display::SetTextWindow(int top, int bottom) {
 }
 
 void Display::PrintText(std::string_view cp437, bool end_of_line) {
+  // Text printed again over the same text (a clock showing the same
+  // second) changes nothing on the screen, and counts as no change.
+  const uint64_t before = generation_;
+  bool changed = false;
   for (char ch : cp437) {
     // A row filled to its last column wraps only when more text follows.
     if (cursor_column_ > text_columns_) NewLine();
-    PutCharacter(static_cast<uint8_t>(ch));
+    changed |= PutCharacter(static_cast<uint8_t>(ch));
     ++cursor_column_;
   }
   if (end_of_line) NewLine();
-  Touch();
+  if (changed || generation_ != before) Touch();
 }
 
 void Display::SetTextCursorVisible(bool visible) {
@@ -430,6 +434,7 @@ void Display::NewLine() {
   cursor_column_ = 1;
   if (cursor_row_ == window_bottom_ || cursor_row_ >= text_rows_) {
     ScrollUp();
+    Touch();
   } else {
     ++cursor_row_;
   }
@@ -478,13 +483,16 @@ const std::array<uint64_t, 256>& SpreadBits() {
 
 }  // namespace
 
-void Display::PutCharacter(uint8_t code) {
+bool Display::PutCharacter(uint8_t code) {
   // Callers keep the cursor on the grid; the cell and its pixels follow from it.
   VERIFY(cursor_row_ >= 1 && cursor_row_ <= text_rows_ && cursor_column_ >= 1 && cursor_column_ <= text_columns_);
   VERIFY(cells_.size() == static_cast<size_t>(text_rows_) * static_cast<size_t>(text_columns_));
   TextCell& cell = cells_[(cursor_row_ - 1) * text_columns_ + (cursor_column_ - 1)];
-  cell = {code, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
-  if (!IsGraphics(mode_)) return;
+  const TextCell written{code, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
+  const bool cell_changed = !(cell == written);
+  cell = written;
+  if (!IsGraphics(mode_)) return cell_changed;
+  bool changed = false;
   // Graphics text is an opaque cell: the glyph in the foreground, the rest 0.
   const ModeInfo& mi = info();
   const Font& font = FontForCellHeight(mi.cell_height);
@@ -494,20 +502,29 @@ void Display::PutCharacter(uint8_t code) {
   const int top = (cursor_row_ - 1) * mi.cell_height;
   if (left + 8 <= page.width && top + mi.cell_height <= page.height) {
     // A whole cell: each glyph row is eight bytes, its bits spread to whole
-    // bytes by a table and masked with the ink, written at once.
+    // bytes by a table and masked with the ink, compared and written at once.
     const uint64_t ink_bytes = 0x0101010101010101ULL * ink;
     const std::array<uint64_t, 256>& spread = SpreadBits();
     for (int row = 0; row < mi.cell_height; ++row) {
       const uint64_t bytes = spread[font.RowBits(code, row)] & ink_bytes;
-      std::memcpy(page.Row(top + row) + left, &bytes, sizeof bytes);
+      uint8_t* out = page.Row(top + row) + left;
+      uint64_t before;
+      std::memcpy(&before, out, sizeof before);
+      changed |= before != bytes;
+      std::memcpy(out, &bytes, sizeof bytes);
     }
-    return;
+    return changed;
   }
   for (int row = 0; row < mi.cell_height && top + row < page.height; ++row) {
     const uint8_t bits = font.RowBits(code, row);
     uint8_t* out = page.Row(top + row) + left;
-    for (int col = 0; col < 8 && left + col < page.width; ++col) out[col] = (bits & (0x80 >> col)) ? ink : 0;
+    for (int col = 0; col < 8 && left + col < page.width; ++col) {
+      const uint8_t value = (bits & (0x80 >> col)) ? ink : 0;
+      changed |= out[col] != value;
+      out[col] = value;
+    }
   }
+  return changed;
 }
 
 }  // namespace glimpt

@@ -139,7 +139,8 @@ class Display {
   void ClearCells();
   void NewLine();
   void ScrollUp();
-  void PutCharacter(uint8_t code);
+  // Writes a character at the cursor; true when that changed the screen.
+  bool PutCharacter(uint8_t code);
   int64_t TurtleMove(int64_t dx, int64_t dy, bool draw, bool keep_pen);
   Page& draw_page() { return pages_[drawing_page_]; }
   void Touch() { ++generation_; }

@@ -20,9 +20,17 @@ class Failure : public std::runtime_error {
   explicit Failure(const std::string& message, std::string module = "DISPLAY")
       : std::runtime_error(message), module_(std::move(module)) {}
   const std::string& module() const { return module_; }
+  // What standard error adds to the report (the file and what became of
+  // it); the emulated screen shows only the message.
+  const std::string& detail() const { return detail_; }
+  Failure& set_detail(std::string detail) {
+    detail_ = std::move(detail);
+    return *this;
+  }
 
  private:
   std::string module_;
+  std::string detail_;
 };
 
 }  // namespace glimpt

@@ -8,16 +8,30 @@
 
 #include "display/frame.h"
 #include "host/host_error.h"
+#include "host/safe_output.h"
 
 namespace glimpt {
 
 namespace {
 
+// libpng makes the image in memory only: left to write the file itself, it
+// removes the path when a write fails, whatever stood there.
 void WriteImage(png_image& image, const std::filesystem::path& file, const void* pixels, const void* colour_map) {
-  const int ok = png_image_write_to_file(&image, file.c_str(), 0, pixels, 0, colour_map);
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> png;
+  int ok = png_image_write_get_memory_size(image, size, 0, pixels, 0, colour_map);
+  if (ok) {
+    png.resize(size);
+    ok = png_image_write_to_memory(&image, png.data(), &size, 0, pixels, 0, colour_map);
+  }
   const std::string message = image.message;
   png_image_free(&image);
-  if (!ok) throw HostError("cannot write " + file.string() + ": " + message);
+  if (!ok) throw HostError("cannot make the screenshot " + file.string() + ": " + message);
+  try {
+    WriteWholeFile(file, std::string_view(reinterpret_cast<const char*>(png.data()), size));
+  } catch (const OutputError& e) {
+    throw HostError("cannot write " + file.string() + ": " + e.what());
+  }
 }
 
 void WriteIndexed(const Display& display, const std::filesystem::path& file) {

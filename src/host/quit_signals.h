@@ -1,18 +1,23 @@
-// SIGTERM and SIGINT end the program the way closing the window does: the
-// handlers only note that a signal came, and the hosts report it through
-// QuitRequested() at the next frame boundary, so the program ends between
-// two of its steps (text mode, exit code 0, no file half-written).
+// The quit signals (SIGTERM, SIGINT, SIGHUP of a closed terminal, SIGQUIT,
+// and SIGPIPE of a reader that went away) end the program the way closing
+// the window does: the handlers only note that a signal came, and the hosts
+// report it through QuitRequested() at the next frame boundary, so the
+// program ends between two of its steps (text mode, exit code 0, no file
+// half-written). The program never waits inside a system call without a
+// way out: its opens never block, and a write or read that must wait does
+// so in poll() and looks at QuitSignalReceived() (see SafeOutput).
 #pragma once
 
 namespace glimpt {
 
-// Installs the handlers for SIGTERM and SIGINT. Interrupted system calls
-// resume (SA_RESTART). A second signal of the same kind takes the default
-// action, so a program that no longer reaches its frame boundaries can
-// still be stopped.
+// Installs the handlers. Interrupted system calls resume (SA_RESTART). A
+// second SIGTERM, SIGINT, SIGHUP or SIGQUIT takes the default action, so a
+// program that no longer reaches its frame boundaries can still be stopped;
+// SIGPIPE stays caught, since every later write to the gone reader raises
+// it again (the write then fails with EPIPE).
 void InstallQuitSignals();
 
-// True once SIGTERM or SIGINT has arrived after InstallQuitSignals().
+// True once a quit signal has arrived after InstallQuitSignals().
 bool QuitSignalReceived();
 
 }  // namespace glimpt

@@ -124,14 +124,154 @@ uint64_t SaverWindowId(const SaverTarget& target) {
   return id;
 }
 
+int MonitorIndexAt(const std::vector<MonitorRect>& monitors, int x, int y) {
+  for (size_t i = 0; i < monitors.size(); ++i) {
+    const MonitorRect& r = monitors[i];
+    if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+namespace {
+
+// Xinerama's record of a monitor, as libXinerama lays it out.
+struct XineramaScreenInfo {
+  int screen_number;
+  short x_org, y_org, width, height;
+};
+
+// The monitors of the display, when Xinerama is there and active.
+std::vector<MonitorRect> XineramaMonitors(void* display) {
+  using IsActive = int (*)(void*);
+  using QueryScreens = XineramaScreenInfo* (*)(void*, int*);
+  using Free = int (*)(void*);
+  std::vector<MonitorRect> monitors;
+  // Stays loaded: the display keeps the extension's hooks, which XCloseDisplay calls.
+  static void* const xinerama = dlopen("libXinerama.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!xinerama) return monitors;
+  const auto is_active = reinterpret_cast<IsActive>(dlsym(xinerama, "XineramaIsActive"));
+  const auto query_screens = reinterpret_cast<QueryScreens>(dlsym(xinerama, "XineramaQueryScreens"));
+  const auto x_free = reinterpret_cast<Free>(dlsym(xinerama, "XFree"));
+  if (!is_active || !query_screens || !x_free || !is_active(display)) return monitors;
+  int count = 0;
+  XineramaScreenInfo* screens = query_screens(display, &count);
+  if (!screens) return monitors;
+  for (int i = 0; i < count; ++i) monitors.push_back({screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+  x_free(screens);
+  return monitors;
+}
+
+}  // namespace
+
+int SaverScreenPosition(const SaverTarget& target) {
+  using OpenDisplay = void* (*)(const char*);
+  using DefaultScreen = int (*)(void*);
+  using ScreenCount = int (*)(void*);
+  using RootWindow = unsigned long (*)(void*, int);
+  using GetGeometry = int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                              unsigned*);
+  using TranslateCoordinates = int (*)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);
+  using ErrorHandler = int (*)(void*, void*);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  using Sync = int (*)(void*, int);
+  using CloseDisplay = int (*)(void*);
+
+  const std::unique_ptr<void, LibraryCloser> x11(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL));
+  if (!x11) return 0;  // SaverWindowId reports it when the window opens
+  const auto open_display = Symbol<OpenDisplay>(x11.get(), "XOpenDisplay");
+  const auto default_screen = Symbol<DefaultScreen>(x11.get(), "XDefaultScreen");
+  const auto screen_count = Symbol<ScreenCount>(x11.get(), "XScreenCount");
+  const auto root_window = Symbol<RootWindow>(x11.get(), "XRootWindow");
+  const auto get_geometry = Symbol<GetGeometry>(x11.get(), "XGetGeometry");
+  const auto translate = Symbol<TranslateCoordinates>(x11.get(), "XTranslateCoordinates");
+  const auto set_error_handler = Symbol<SetErrorHandler>(x11.get(), "XSetErrorHandler");
+  const auto sync = Symbol<Sync>(x11.get(), "XSync");
+  const auto close_display = Symbol<CloseDisplay>(x11.get(), "XCloseDisplay");
+
+  void* display = open_display(nullptr);
+  if (!display) return 0;  // as above
+  int position = default_screen(display);
+  if (!target.root_window) {
+    unsigned long root = 0, child = 0;
+    int x = 0, y = 0, root_x = 0, root_y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    x_request_failed = false;
+    const ErrorHandler previous = set_error_handler(NoteXError);
+    const bool known =
+        get_geometry(display, static_cast<unsigned long>(target.window_id), &root, &x, &y, &width, &height, &border,
+                     &depth) != 0 &&
+        translate(display, static_cast<unsigned long>(target.window_id), root, 0, 0, &root_x, &root_y, &child) != 0;
+    sync(display, 0);
+    set_error_handler(previous);
+    if (known && !x_request_failed) {
+      for (int screen = 0; screen < screen_count(display); ++screen) {
+        if (root_window(display, screen) == root) position = screen;
+      }
+      const int middle_x = root_x + static_cast<int>(width / 2);
+      const int middle_y = root_y + static_cast<int>(height / 2);
+      position += MonitorIndexAt(XineramaMonitors(display), middle_x, middle_y);
+    }
+  }
+  close_display(display);
+  return position;
+}
+
+namespace {
+
+// Xlib's XErrorEvent, field for field.
+struct XErrorEvent {
+  int type;
+  void* display;
+  unsigned long resourceid;
+  unsigned long serial;
+  unsigned char error_code;
+  unsigned char request_code;
+  unsigned char minor_code;
+};
+
+constexpr unsigned char kBadWindow = 3;
+constexpr unsigned char kBadDrawable = 9;
+
+using XErrorHandler = int (*)(void*, XErrorEvent*);
+XErrorHandler xlib_error_handler = nullptr;
+bool saver_window_vanished = false;
+
+int OnXError(void* display, XErrorEvent* error) {
+  if (error->error_code == kBadWindow || error->error_code == kBadDrawable) saver_window_vanished = true;
+  // Once the window has gone, whatever still referred to it fails too.
+  if (saver_window_vanished) return 0;
+  return xlib_error_handler ? xlib_error_handler(display, error) : 0;
+}
+
+}  // namespace
+
+void TreatAVanishedWindowAsTheEnd() {
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+  // Stays loaded for the life of the process: the handler is libX11's state.
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return;  // SaverWindowId reports it when the window opens
+  const auto set_error_handler = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (!set_error_handler) return;
+  const XErrorHandler previous = set_error_handler(OnXError);
+  if (previous != OnXError) xlib_error_handler = previous;
+}
+
+bool SaverWindowVanished() { return saver_window_vanished; }
+
 std::vector<std::string> WithDoubleDashSaverOptions(int argc, const char* const* argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (i > 0 && a == "-root") {
-      arguments.emplace_back("--root");
-    } else if (i > 0 && (a == "-window-id" || a.starts_with("-window-id="))) {
+    if (i == 0) {
+      arguments.emplace_back(a);
+    } else if (a == "-root" || a == "-window" || a == "-fps") {
       arguments.push_back("-" + std::string(a));
+    } else if (a == "-window-id" || a.starts_with("-window-id=")) {
+      arguments.push_back("-" + std::string(a));
+    } else if (a == "-install" || a.starts_with("-visual=")) {
+      // Colormaps and visuals are xscreensaver's business here: nothing to do.
+    } else if (a == "-visual") {
+      ++i;  // and its value
     } else {
       arguments.emplace_back(a);
     }

@@ -48,8 +48,33 @@ std::optional<SaverTarget> ChooseSaverTarget(const SaverRequest& request);
 // process already), so the build needs nothing of X11. Throws HostError.
 uint64_t SaverWindowId(const SaverTarget& target);
 
-// The command line with xscreensaver's single-dash spellings -root and
-// -window-id (also -window-id=ID) written as --root and --window-id.
+// The position of the target's screen among the screens of the display,
+// counted from 0: the number of the X screen its window is on, plus the
+// number of the monitor (in the order Xinerama lists them) that holds the
+// middle of the window, when a screen has several. xscreensaver starts one
+// program per screen and per monitor; each gets its own number. Throws HostError.
+int SaverScreenPosition(const SaverTarget& target);
+
+// A monitor's place on its screen, as Xinerama reports it.
+struct MonitorRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// The number of the first monitor that holds the point, 0 when none does.
+int MonitorIndexAt(const std::vector<MonitorRect>& monitors, int x, int y);
+
+// From now on an X error about a window or drawable that no longer exists
+// (BadWindow, BadDrawable) is no error: a screen saver destroys its window
+// right after it tells the program to end, and that is a normal end. The
+// handler goes in before SDL's, which hands errors on to it; every other
+// error still ends the process as Xlib's own handler does.
+void TreatAVanishedWindowAsTheEnd();
+// True once such an error has come.
+bool SaverWindowVanished();
+
+// The command line with xscreensaver's single-dash spellings -root,
+// -window, -window-id (also -window-id=ID) and -fps written with two dashes,
+// and -install and -visual VISUAL (also -visual=VISUAL), which stock programs
+// take and this one has no use for, left out.
 std::vector<std::string> WithDoubleDashSaverOptions(int argc, const char* const* argv);
 
 }  // namespace glimpt

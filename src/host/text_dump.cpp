@@ -1,11 +1,8 @@
 #include "host/text_dump.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "display/cp437.h"
 #include "host/host_error.h"
+#include "host/safe_output.h"
 
 namespace glimpt {
 
@@ -24,13 +21,10 @@ std::string TextScreenText(const Display& display) {
 }
 
 void WriteTextDump(const Display& display, const std::filesystem::path& file) {
-  const std::string text = TextScreenText(display);
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) throw HostError("cannot write " + file.string() + ": " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const int saved_errno = errno;
-  if (std::fclose(f) != 0 || !written) {
-    throw HostError("cannot write " + file.string() + ": " + std::strerror(written ? errno : saved_errno));
+  try {
+    WriteWholeFile(file, TextScreenText(display));
+  } catch (const OutputError& e) {
+    throw HostError("cannot write " + file.string() + ": " + e.what());
   }
 }
 

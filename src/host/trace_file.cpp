@@ -1,9 +1,7 @@
 #include "host/trace_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "host/host_error.h"
+#include "host/safe_output.h"
 
 namespace glimpt {
 
@@ -12,25 +10,48 @@ constexpr size_t kBufferBytes = 1 << 20;
 }
 
 TraceFile::TraceFile(const std::filesystem::path& file) : path_(file) {
-  file_ = std::fopen(file.c_str(), "wb");
-  if (!file_) throw HostError("cannot write the trace " + file.string() + ": " + std::strerror(errno));
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
+  try {
+    out_ = std::make_unique<SafeOutput>(file);
+  } catch (const OutputError& e) {
+    throw HostError("cannot write the trace " + file.string() + ": " + e.what());
+  }
+  buffer_.reserve(kBufferBytes);
 }
 
-TraceFile::~TraceFile() {
-  if (file_) std::fclose(file_);
+TraceFile::~TraceFile() = default;
+
+void TraceFile::WriteBuffer() {
+  if (!error_.empty() || buffer_.empty()) return;
+  if (!out_) {
+    error_ = "written after the trace was closed";
+    return;
+  }
+  try {
+    out_->Write(buffer_);
+  } catch (const OutputError& e) {
+    error_ = e.what();
+  }
+  buffer_.clear();
 }
 
 void TraceFile::WriteLine(const std::string& line) {
-  if (failed_) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fputc('\n', file_) == EOF) {
-    failed_ = true;
-  }
+  if (!error_.empty()) return;
+  buffer_ += line;
+  buffer_ += '\n';
+  if (buffer_.size() >= kBufferBytes) WriteBuffer();
 }
 
 void TraceFile::Flush() {
-  if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
-  if (failed_) throw HostError("cannot write the trace " + path_.string() + ": " + std::strerror(errno));
+  WriteBuffer();
+  if (error_.empty() && out_) {
+    try {
+      out_->Commit();
+      out_.reset();
+    } catch (const OutputError& e) {
+      error_ = e.what();
+    }
+  }
+  if (!error_.empty()) throw HostError("cannot write the trace " + path_.string() + ": " + error_);
 }
 
 }  // namespace glimpt

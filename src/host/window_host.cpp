@@ -15,6 +15,7 @@
 #include "display/cp437.h"
 #include "display/display.h"
 #include "display/frame.h"
+#include "host/fps_overlay.h"
 #include "host/host_error.h"
 #include "host/png_dump.h"
 #include "host/quit_signals.h"
@@ -90,7 +91,8 @@ std::filesystem::path NextScreenshotName(int& counter) {
     char name[32];
     std::snprintf(name, sizeof name, "glimpt10-%04d.png", ++counter);
     std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return name;
+    // A link, even one to nothing, is taken too: it is not a free name.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
   }
 }
 
@@ -137,6 +139,7 @@ struct WindowHost::Impl {
   int screenshot_counter = 0;
   const Display* display = nullptr;
   ScriptPlayer player;
+  std::optional<FpsOverlay> fps;
 
   ~Impl() {
     // The pointer comes back: a root window keeps the cursor it was given.
@@ -161,6 +164,7 @@ struct WindowHost::Impl {
 
 void WindowHost::Impl::Open(const WindowOptions& options) {
   paced = options.paced;
+  if (options.show_fps) fps.emplace();
   // Through the software renderer straight to the window's surface, not
   // through a (possibly CPU-emulated) OpenGL context.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -243,6 +247,7 @@ void WindowHost::Impl::Draw(const Display& d) {
   int pitch = 0;
   if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
   ScaleFrame(frame, static_cast<uint32_t*>(pixels), r.width, r.height, pitch / 4);
+  if (fps) fps->DrawOnto(static_cast<uint32_t*>(pixels), r.width, r.height, pitch / 4, Clock::now());
   SDL_UnlockTexture(texture);
   if (needs_redraw) {
     // The bars around the picture need drawing only after the window changed.
@@ -341,7 +346,10 @@ WindowHost::~WindowHost() = default;
 
 void WindowHost::Present(const Display& display) {
   impl_->display = &display;
-  if (display.generation() == impl_->shown_generation && !impl_->needs_redraw) return;
+  if (display.generation() == impl_->shown_generation && !impl_->needs_redraw &&
+      !(impl_->fps && impl_->fps->Due(Clock::now()))) {
+    return;
+  }
   // Nobody sees a hidden window; it is drawn again when restored.
   if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
   const Clock::time_point now = Clock::now();

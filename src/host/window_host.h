@@ -23,6 +23,7 @@ struct WindowOptions {
   int scale = 0;       // window size in multiples of 640 x 480; 0: 2 where the desktop fits it, else 1
   bool paced = true;   // false (--speed max): run as fast as the host can
   std::optional<SaverTarget> saver{};  // saver mode: draw into this window (fullscreen and scale do not apply)
+  bool show_fps = false;  // -fps: the frames per second in a corner of the picture
 };
 
 // Where a picture of aspect 4:3 goes in an output of width x height: as large

@@ -9,6 +9,7 @@ void Machine::ShowFailureReport(const Failure& failure) {
   BeginShutdown();
   const std::string text = failure.what() + std::string(" in module ") + failure.module();
   std::fprintf(stderr, "\n%s\n", text.c_str());
+  if (!failure.detail().empty()) std::fprintf(stderr, "glimpt10: %s\n", failure.detail().c_str());
   std::fflush(stderr);
   display_.PrintText("", true);
   display_.PrintText(text, true);

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <array>
+#include <cstdio>
 
 #include "effects/effects.h"
 #include "shell/main_menu.h"
@@ -50,6 +51,19 @@ void LoadShellSettings(Shell& shell) {
   if (o.ColorSpeed) shell.settings.ColorSpeed = *o.ColorSpeed;
 }
 
+// The reload after an effect; see ProgramOptions::keep_settings_on_reload_failure.
+void ReloadShellSettings(Shell& shell) {
+  if (!shell.options.keep_settings_on_reload_failure) return LoadShellSettings(shell);
+  try {
+    LoadShellSettings(shell);
+  } catch (const Failure& f) {
+    const Settings& s = shell.settings;
+    std::fprintf(stderr, "glimpt10: %s (%s); keeping the settings %d,%d,%d\n",
+                 f.detail().empty() ? shell.options.settings_file.string().c_str() : f.detail().c_str(), f.what(),
+                 s.Delay, s.ColorInterval, s.ColorSpeed);
+  }
+}
+
 void RunEntryOperation(Shell& shell, int key) {
   Machine& m = shell.m;
   Settings& s = shell.settings;
@@ -82,17 +96,22 @@ void RunHandler(Shell& shell, int key) {
   m.ClearScreen();
   m.SetMode(DisplayMode::Text80x25);
   if (kHandlerSteps[key].set_text_size) m.SetTextSize(80, 25);
-  DrawMainMenu(m);
-  if (kHandlerSteps[key].reload_settings) LoadShellSettings(shell);
+  // The demo mode goes straight on to the next effect: a menu drawn between
+  // two effects would only flash up, and nobody can choose from it.
+  if (shell.options.cycle_ns <= 0) DrawMainMenu(m);
+  if (kHandlerSteps[key].reload_settings) ReloadShellSettings(shell);
 }
 
 // The demo mode: one effect after another until one ends before its time.
-void RunCycle(Machine& m, int64_t cycle_ns, int first_key) {
-  int64_t due_ns = (m.now_ns() / cycle_ns + 1) * cycle_ns;
-  for (int key = first_key;; key = key % 10 + 1) {
-    m.RunKeyHandler(key);
+// Turn n (from 0) ends at (n + 1) * cycle_ns - phase_ns of virtual time, and
+// the effect of a turn follows from the time, so an effect that overran its
+// turn never shifts the ones after it.
+void RunCycle(Machine& m, int64_t cycle_ns, int64_t phase_ns, int first_key) {
+  for (;;) {
+    const int64_t turn = (m.now_ns() + phase_ns) / cycle_ns;
+    const int64_t due_ns = (turn + 1) * cycle_ns - phase_ns;
+    m.RunKeyHandler(static_cast<int>((first_key - 1 + turn) % 10) + 1);
     if (m.now_ns() < due_ns) return;
-    due_ns = (m.now_ns() / cycle_ns + 1) * cycle_ns;
   }
 }
 
@@ -114,7 +133,7 @@ void RunProgram(Machine& m, const ProgramOptions& options) {
 
   const bool effect_given = options.effect_key >= 1 && options.effect_key <= 10;
   if (options.cycle_ns > 0) {
-    RunCycle(m, options.cycle_ns, effect_given ? options.effect_key : 1);
+    RunCycle(m, options.cycle_ns, options.cycle_phase_ns, effect_given ? options.effect_key : 1);
   } else if (effect_given) {
     // The screen-saver use: one effect straight away, and the end with it.
     m.RunKeyHandler(options.effect_key);

@@ -23,11 +23,20 @@ struct ProgramOptions {
   int effect_key = 0;  // 1..10: run that key's handler at once instead of the menu
   std::filesystem::path settings_file = kSettingsFileName;
   // The demo mode, when above 0: the handlers of F1 to F10 (from effect_key,
-  // if given) in turn, for ever. The host ends each effect with a key at the
-  // next multiple of this much virtual time; an effect that ends before then
+  // if given) in turn, for ever, with no menu drawn between them. The host
+  // ends each effect with a key at the end of its turn (see CycleHost, which
+  // must have the same period and phase); an effect that ends before then
   // was ended by the user, and the program ends with it.
   int64_t cycle_ns = 0;
+  // How far into its turn the first effect starts (0 to cycle_ns - 1): the
+  // turns end at multiples of cycle_ns less this much virtual time.
+  int64_t cycle_phase_ns = 0;
   SettingsOverride overrides{};
+  // A screen saver (saver mode, the demo mode) nobody watches must not end
+  // on a settings file that is missing or unreadable for a moment: a reload
+  // after an effect that fails keeps the last good values and says so in
+  // one line on standard error. The start still needs the file.
+  bool keep_settings_on_reload_failure = false;
 };
 
 // Runs the program until it ends; it always ends by throwing ProgramExit

@@ -12,10 +12,14 @@
 namespace glimpt {
 
 inline constexpr const char* kSettingsFileName = "SAVEDELA.Y";
+// The report for a settings file saved as UTF-16 by an editor.
+inline constexpr const char* kUtf16SettingsFile = "File is UTF-16 text, not ASCII";
 
 // Reads the three numbers of a settings file's text into settings (blanks,
-// empty lines, commas and line ends separate them; an item that is not a
-// number reads 0). Throws "Input past end of file" or "Overflow".
+// empty lines, commas and line ends separate them; an item is read as a
+// typed reply is, and one that is not a number reads 0; a UTF-8 byte-order
+// mark is skipped). Throws "Input past end of file", "Overflow" or
+// kUtf16SettingsFile, and then leaves settings as they were.
 void ParseSettingsText(std::string_view text, Settings& settings);
 // The file's line for three values.
 std::string SettingsLine(int16_t delay, int16_t color_interval, int16_t color_speed);

@@ -73,6 +73,17 @@ int16_t Magnitude(int16_t v) {
   return static_cast<int16_t>(v < 0 ? -v : v);
 }
 
+// True when the rows where replies are typed (20 to 25) hold only blanks.
+bool InputRowsBlank(const Machine& m) {
+  const Display& d = m.display();
+  for (int row = 19; row < 25 && row < d.text_rows(); ++row) {
+    for (int column = 0; column < d.text_columns(); ++column) {
+      if (d.Cell(row, column).code != ' ' && d.Cell(row, column).code != 0) return false;
+    }
+  }
+  return true;
+}
+
 // Reads a new value for v until it lies in 1..upper_bound. Typing happens in
 // a text window from row 20 down, so that the replies and "Redo from start"
 // lines never scroll the box away.
@@ -91,7 +102,8 @@ void EditValue(Machine& m, int16_t& v, const char* prompt, int16_t upper_bound, 
     m.Locate(row, 20);
     m.PrintText(blanks, true);
   }
-  if (redo_lines) {
+  // A long reply wraps past the blanked columns: clear whatever it left.
+  if (redo_lines || !InputRowsBlank(m)) {
     const std::string whole_row(80, ' ');
     for (int row = 20; row <= 25; ++row) {
       m.Locate(row, 1);
