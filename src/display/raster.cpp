@@ -1120,14 +1120,12 @@ struct BorderWalls {
       std::memset(start, border, rows * width);
       return static_cast<int>(rows);
     }
-    uint8_t* start = page.Row(0);
-    const size_t size = static_cast<size_t>(y + 1) * width;
-    // memrchr is a GNU call; the backward search of a row serves for rows.
-    const int hit = FindByteBackward(start, static_cast<int>(size) - 1, border);
-    const size_t open = hit < 0 ? size : size - 1 - static_cast<size_t>(hit);
-    const size_t rows = open / width;
-    std::memset(start + size - rows * width, border, rows * width);
-    return static_cast<int>(rows);
+    // Upwards a row at a time (memrchr, which would take them at once, is a
+    // GNU call): the open rows are those up to the first with a wall.
+    int rows = 0;
+    while (rows <= y && !std::memchr(page.Row(y - rows), border, width)) ++rows;
+    if (rows > 0) std::memset(page.Row(y - rows + 1), border, static_cast<size_t>(rows) * width);
+    return rows;
   }
 };
 
