@@ -1183,6 +1183,9 @@ struct StampedWalls {
 // whose neighbours in row y + dy are still to be explored. Each painted span
 // pushes at most three items, so the work list stays within three items per
 // pixel of the page.
+// Spans narrower than this seldom hold several pieces: the hull is not tried.
+constexpr int kHullSpan = 16;
+
 template <typename Walls>
 int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch::Span>& work) {
   VERIFY(page.Contains(x, y));
@@ -1220,7 +1223,8 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, std::vector<FillScratch
     int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
     {
       int64_t hull_painted = 0;
-      if (walls.PaintHull(row, x_open, first, span.x2, row + span.dy, hull_last, hull_painted)) {
+      if (span.x2 - span.x1 >= kHullSpan &&
+          walls.PaintHull(row, x_open, first, span.x2, row + span.dy, hull_last, hull_painted)) {
         painted += hull_painted;
         push(first, hull_last, row, span.dy);
         if (first < span.x1) push(first, span.x1 - 1, row, -span.dy);
