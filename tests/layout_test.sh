@@ -14,8 +14,9 @@ declare -A allowed=(
   [effects]="machine"
   [shell]="machine display effects"
   [host]="machine display"
-  [web]="machine display shell"  # these hold their platform's entry point too
-  [win]="machine display shell"
+  [web]="machine display shell host"  # host/: its platform-free parts (key scripts, dumps)
+  [win]="machine display shell host"
+  # web and win hold their platform's entry point too
 )
 core="display machine effects shell"
 # Headers only a host may include.

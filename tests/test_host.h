@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "display/display.h"
+#ifdef _WIN32
+#include "win/win_file_store.h"
+#else
 #include "host/posix_file_store.h"
+#endif
 #include "machine/host_link.h"
 #include "machine/keys.h"
 #include "test_support.h"
@@ -61,7 +65,11 @@ class TestHost : public Host {
   int64_t quit_frame_ = -1;
   int64_t presented_ = 0;
   uint64_t last_generation_ = ~0ull;
+#ifdef _WIN32
+  WinFileStore files_;
+#else
   PosixFileStore files_;
+#endif
 };
 
 }  // namespace glimpt::testing

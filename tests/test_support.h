@@ -2,13 +2,16 @@
 // directory of a test's own, and the main menu as it must appear.
 #pragma once
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,11 +55,23 @@ class TraceRecorder : public TraceSink {
 class TempDir {
  public:
   explicit TempDir(const std::string& name = "glimpt-test") {
+#ifdef _WIN32
+    // No mkdtemp on Windows: a fresh name in the temporary folder, made by whoever is first.
+    std::random_device random;
+    for (;;) {
+      const auto candidate = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate;
+        break;
+      }
+    }
+#else
     std::string pattern = "/tmp/" + name + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
     }
     path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ec;

@@ -119,7 +119,8 @@ while [ $(($(date +%s) - start)) -lt "$active_seconds" ]; do
   shots=$((shots + 1))
   sleep 0.4
 done
-glimpt_pids() { pgrep -u "$user_id" -x glimpt10 || true; }
+# This test's programs only: other runs of it may share the machine and the user.
+glimpt_pids() { pgrep -u "$user_id" -f -- "glimpt10 .*--trace $home/trace\\." || true; }
 [ -n "$(glimpt_pids)" ] || fail "no glimpt10 runs while the saver is active"
 as_user env HOME="$home" xscreensaver-command -deactivate >/dev/null
 left=""

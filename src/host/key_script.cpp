@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace glimpt {
@@ -108,10 +110,19 @@ std::optional<ScriptStep> ParseWait(std::string_view d) {
     step.wait_frames = frames;
     return step;
   }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                         std::chars_format::fixed);
-  if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
+  // Digits with an optional fraction. strtod reads them, not from_chars: not
+  // every standard library has the floating-point one.
+  const size_t point = number.find('.');
+  const auto digits = [](std::string_view s) {
+    for (char c : s) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+  };
+  if (!digits(number.substr(0, point)) || (point != std::string_view::npos && !digits(number.substr(point + 1)))) {
+    return std::nullopt;
+  }
+  const double value = std::strtod(std::string(number).c_str(), nullptr);
   const double ns = value * (unit == "s" ? 1e9 : 1e6);
   if (!std::isfinite(ns) || ns > 1e18) return std::nullopt;
   step.kind = ScriptStep::Kind::WaitTime;

@@ -1,14 +1,17 @@
 #include "machine/random.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "display/failure.h"
 
 namespace glimpt {
 
 void RandomGenerator::Randomize(double seed) {
-  const auto bits = std::bit_cast<uint64_t>(seed);
+  // memcpy, not std::bit_cast, which not every toolchain of the core has.
+  uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof seed);
+  std::memcpy(&bits, &seed, sizeof bits);
   const uint32_t mixed = static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFF);
   state_ = (mixed << 8) | (state_ & 0xFF);
 }

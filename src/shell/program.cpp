@@ -134,8 +134,8 @@ void RunProgram(Machine& m, const ProgramOptions& options) {
   const bool effect_given = options.effect_key >= 1 && options.effect_key <= 10;
   if (options.cycle_ns > 0) {
     RunCycle(m, options.cycle_ns, options.cycle_phase_ns, effect_given ? options.effect_key : 1);
-  } else if (effect_given) {
-    // The screen-saver use: one effect straight away, and the end with it.
+  } else if (effect_given || options.effect_key == kSettingsScreenKey) {
+    // The screen-saver use: one effect (or the settings screen) straight away, and the end with it.
     m.RunKeyHandler(options.effect_key);
   } else {
     m.SetMode(DisplayMode::Text80x25);

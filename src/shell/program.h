@@ -19,8 +19,13 @@ struct SettingsOverride {
   std::optional<int16_t> ColorSpeed;
 };
 
+// The function key of the settings screen.
+inline constexpr int kSettingsScreenKey = 11;
+
 struct ProgramOptions {
-  int effect_key = 0;  // 1..10: run that key's handler at once instead of the menu
+  // 1..10: run that key's handler at once instead of the menu, and end with
+  // it; kSettingsScreenKey: the settings screen so (a screen saver's settings).
+  int effect_key = 0;
   std::filesystem::path settings_file = kSettingsFileName;
   // The demo mode, when above 0: the handlers of F1 to F10 (from effect_key,
   // if given) in turn, for ever, with no menu drawn between them. The host

@@ -1,0 +1,72 @@
+# The Windows build: the core, the portable parts of the Linux hosts (key
+# scripts, trace, text dumps), the Win32 host in src/win, and the program
+# under two names: glimpt10.exe and the screen saver glimpt10.scr.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+set(PORTABLE_HOST_SOURCES
+  src/host/cycle_host.cpp src/host/key_script.cpp src/host/saver_rotation.cpp src/host/script_player.cpp
+  src/host/text_dump.cpp src/host/trace_file.cpp)
+file(GLOB WIN_HOST_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
+list(FILTER WIN_HOST_SOURCES EXCLUDE REGEX "win_main\\.cpp$")
+add_library(glimpt10_host STATIC ${PORTABLE_HOST_SOURCES} ${WIN_HOST_SOURCES})
+target_include_directories(glimpt10_host PUBLIC src)
+target_link_libraries(glimpt10_host PUBLIC glimpt10_core windowscodecs ole32 shell32 uuid winmm gdi32 user32)
+
+# CLI11 is header-only: its folder alone, not the build machine's /usr/include.
+set(GLIMPT_CLI11_DIR /usr/include/CLI CACHE PATH "CLI11's header folder")
+set(CLI11_SHIM ${CMAKE_BINARY_DIR}/cli11)
+file(MAKE_DIRECTORY ${CLI11_SHIM})
+file(CREATE_LINK ${GLIMPT_CLI11_DIR} ${CLI11_SHIM}/CLI SYMBOLIC)
+
+add_executable(glimpt10 src/win/win_main.cpp)
+target_include_directories(glimpt10 SYSTEM PRIVATE ${CLI11_SHIM})
+# A console program, so that the headless runner's messages reach the shell
+# that started it; the window hides the console it was started without.
+target_link_libraries(glimpt10 PRIVATE glimpt10_host -municode)
+set_target_properties(glimpt10 PROPERTIES SUFFIX .exe)
+
+# The screen saver: the same program, which follows the saver protocol when
+# its name ends in .scr, but a GUI one, as Windows starts it from its
+# settings panel, so that no console window comes up.
+add_executable(glimpt10_scr WIN32 src/win/win_main.cpp)
+target_include_directories(glimpt10_scr SYSTEM PRIVATE ${CLI11_SHIM})
+target_link_libraries(glimpt10_scr PRIVATE glimpt10_host -municode)
+set_target_properties(glimpt10_scr PROPERTIES OUTPUT_NAME glimpt10 SUFFIX .scr)
+
+# The driver of the Wine tests (tests/windows_window_test.sh).
+add_executable(saver_driver tests/win/saver_driver.cpp)
+target_link_libraries(saver_driver PRIVATE gdi32 user32 -municode)
+
+# The installer (NSIS) and the zip: cmake --build build-win --target glimpt10_packages
+find_program(MAKENSIS makensis)
+find_program(ZIP zip)
+if(MAKENSIS AND ZIP)
+  add_custom_target(glimpt10_packages
+    COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/windows/make-packages.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+            ${PROJECT_VERSION}
+    DEPENDS glimpt10 glimpt10_scr
+    COMMENT "Making the installer and the zip"
+    VERBATIM)
+endif()
+
+# The unit tests that need no platform, cross-built and run under Wine by
+# tests/windows_unit_test.sh (GoogleTest from Debian's googletest sources).
+set(GLIMPT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+if(EXISTS ${GLIMPT_GTEST_SOURCE}/CMakeLists.txt)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${GLIMPT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(WIN_UNIT_TESTS
+    crazy_circles display floating_pyramid font machine night_moon pillars_prisms raster shell
+    text_cursor time_display trig_pixels_targets key_script)
+  foreach(name ${WIN_UNIT_TESTS})
+    add_executable(${name}_test tests/${name}_test.cpp)
+    target_link_libraries(${name}_test PRIVATE glimpt10_host gtest gtest_main gmock)
+    target_compile_definitions(${name}_test PRIVATE
+      GLIMPT_BINARY="$<TARGET_FILE:glimpt10>" GLIMPT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endforeach()
+  add_executable(win_platform_test tests/win/win_platform_test.cpp)
+  target_include_directories(win_platform_test PRIVATE tests)
+  target_link_libraries(win_platform_test PRIVATE glimpt10_host gtest gtest_main)
+  set_target_properties(win_platform_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()

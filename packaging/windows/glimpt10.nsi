@@ -1,0 +1,97 @@
+; The Glimpt 10 installer: the program and the screen saver for 64-bit
+; Windows, a Start menu entry, an uninstaller, and the offer to make the
+; saver the current one (/S /CURRENT: silently, and make it current).
+; makensis -DVERSION=... -DBUILD=<build folder> -DOUT=<installer>
+; A 64-bit installer, as the programs are: no file-system redirection to undo.
+Target amd64-unicode
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+Name "Glimpt 10"
+OutFile "${OUT}"
+InstallDir "$PROGRAMFILES64\Glimpt 10"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "Glimpt 10"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "Glimpt 10 installer"
+VIAddVersionKey "LegalCopyright" "See the licences folder"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Glimpt10"
+
+!insertmacro MUI_PAGE_LICENSE "${BUILD}\package\licences\LICENSE-fonts.txt"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; /CURRENT makes the saver the current one without asking (for silent installs).
+Var MakeCurrent
+
+Function .onInit
+  SetRegView 64
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/CURRENT" $1
+  ${IfNot} ${Errors}
+    StrCpy $MakeCurrent 1
+  ${EndIf}
+FunctionEnd
+
+Section "Glimpt 10"
+  SetOutPath "$INSTDIR"
+  File "${BUILD}\package\glimpt10.exe"
+  File "${BUILD}\package\glimpt10.scr"
+  File "${BUILD}\package\README.md"
+  SetOutPath "$INSTDIR\licences"
+  File "${BUILD}\package\licences\*.*"
+  ; The screen-saver settings list shows the savers in the system folder.
+  SetOutPath "$SYSDIR"
+  File "${BUILD}\package\glimpt10.scr"
+  ; The program reads SAVEDELA.Y in its working folder: from the Start menu
+  ; that is the one the screen saver uses, made with the shipped values.
+  SetShellVarContext current
+  CreateDirectory "$APPDATA\Glimpt10"
+  ${IfNot} ${FileExists} "$APPDATA\Glimpt10\SAVEDELA.Y"
+    FileOpen $0 "$APPDATA\Glimpt10\SAVEDELA.Y" w
+    FileWrite $0 "1000,20,5$\r$\n"
+    FileClose $0
+  ${EndIf}
+  SetOutPath "$APPDATA\Glimpt10"
+  CreateShortCut "$SMPROGRAMS\Glimpt 10.lnk" "$INSTDIR\glimpt10.exe"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Glimpt 10"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; Only with the user's yes; a silent install leaves the current saver alone.
+  ${If} $MakeCurrent != 1
+    MessageBox MB_YESNO|MB_ICONQUESTION "Make Glimpt 10 your screen saver?" /SD IDNO IDNO done
+  ${EndIf}
+  WriteRegStr HKCU "Control Panel\Desktop" "SCRNSAVE.EXE" "$SYSDIR\glimpt10.scr"
+  WriteRegStr HKCU "Control Panel\Desktop" "ScreenSaveActive" "1"
+  done:
+SectionEnd
+
+Section "Uninstall"
+  SetRegView 64
+  ; The current saver is only unset when it is this one.
+  ReadRegStr $0 HKCU "Control Panel\Desktop" "SCRNSAVE.EXE"
+  ${If} $0 == "$SYSDIR\glimpt10.scr"
+    DeleteRegValue HKCU "Control Panel\Desktop" "SCRNSAVE.EXE"
+  ${EndIf}
+  Delete "$SYSDIR\glimpt10.scr"
+  Delete "$SMPROGRAMS\Glimpt 10.lnk"
+  Delete "$INSTDIR\glimpt10.exe"
+  Delete "$INSTDIR\glimpt10.scr"
+  Delete "$INSTDIR\README.md"
+  RMDir /r "$INSTDIR\licences"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

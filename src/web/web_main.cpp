@@ -1,0 +1,180 @@
+// Glimpt 10 in the browser: the page's URL parameters stand for the command
+// line; the program runs on the web host until it ends, then the page shows
+// the exit code and, for the tests, the trace and the text dumps.
+#include <emscripten.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/failure.h"
+#include "host/cycle_host.h"
+#include "host/host_error.h"
+#include "host/key_script.h"
+#include "machine/machine.h"
+#include "shell/program.h"
+#include "shell/settings_file.h"
+#include "web/page_options.h"
+#include "web/web_host.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+// What a new browser's settings file holds: the program's shipped settings.
+constexpr const char* kShippedSettings = "1000,20,5\r\n";
+
+EM_JS(char*, glimpt_js_query, (), {
+  var text = window.location.search || "";
+  var size = lengthBytesUTF8(text) + 1;
+  var out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+EM_JS(void, glimpt_js_note, (const char* text), { Module.glimpt.note(UTF8ToString(text)); });
+
+EM_JS(void, glimpt_js_publish_text, (const char* id, const char* text, int length), {
+  Module.glimpt.publishText(UTF8ToString(id), UTF8ToString(text, length));
+});
+
+EM_JS(void, glimpt_js_finished, (int code, const char* message), {
+  Module.glimpt.finished(code, UTF8ToString(message));
+});
+
+// The trace of trace=1, kept for the page: one line per service call.
+class TraceText : public glimpt::TraceSink {
+ public:
+  void WriteLine(const std::string& line) override {
+    text_ += line;
+    text_ += '\n';
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+std::string QueryText() {
+  char* text = glimpt_js_query();
+  std::string query = text;
+  std::free(text);
+  return query;
+}
+
+// The local time of day now, in hundredths of a second since midnight.
+int64_t LocalClockNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
+  const int64_t hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
+  return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + hundredths % 100;
+}
+
+// Runs the program to its end and returns the exit code (as the command line does).
+int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
+  try {
+    glimpt::RunProgram(m, options);
+    return 0;
+  } catch (const glimpt::ProgramExit& e) {
+    if (!e.quit_requested) return e.code;
+  } catch (const glimpt::Failure& f) {
+    m.ShowFailureReport(f);
+    return 1;
+  }
+  // The key script ended: end as Enter at the menu does.
+  try {
+    glimpt::QuitProgram(m);
+  } catch (const glimpt::ProgramExit&) {
+  } catch (const glimpt::Failure& f) {
+    m.ShowFailureReport(f);
+    return 1;
+  }
+  return 0;
+}
+
+// The text: dumps of the script, each as written last, into <pre id="text-NAME">.
+void PublishTextDumps(const std::vector<glimpt::ScriptStep>& script) {
+  std::set<std::string> done;
+  for (const glimpt::ScriptStep& step : script) {
+    if (step.kind != glimpt::ScriptStep::Kind::Text || !done.insert(step.file).second) continue;
+    std::ifstream in(step.file, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    const std::string text = contents.str();
+    glimpt_js_publish_text(("text-" + step.file).c_str(), text.data(), static_cast<int>(text.size()));
+  }
+}
+
+struct Outcome {
+  int code = 1;
+  std::string message;
+};
+
+Outcome Run() {
+  glimpt::PageOptions options;
+  std::vector<glimpt::ScriptStep> script;
+  try {
+    options = glimpt::ParsePageQuery(QueryText());
+    script = glimpt::ParseKeyScript(options.keys);
+  } catch (const glimpt::PageOptionError& e) {
+    return {kExitUsage, e.what()};
+  } catch (const glimpt::KeyScriptError& e) {
+    return {kExitUsage, std::string("keys=: ") + e.what()};
+  }
+  for (const std::string& name : options.ignored) {
+    std::fprintf(stderr, "glimpt10: ignoring the unknown parameter %s=\n", name.c_str());
+  }
+
+  glimpt::WebHost host(glimpt::WebHostOptions{options.paced}, script);
+  host.storage().SeedWhenAbsent(options.program.settings_file, kShippedSettings);
+  if (!host.storage().persistent()) {
+    glimpt_js_note(("This browser keeps no storage for the page (" + host.storage().storage_problem() +
+                    "): saved settings last until the page is closed.")
+                       .c_str());
+  }
+  std::unique_ptr<glimpt::CycleHost> cycle;
+  if (options.program.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(host, options.program.cycle_ns);
+  TraceText trace;
+
+  Outcome outcome;
+  {
+    const int64_t clock_start = options.clock_start_hundredths ? *options.clock_start_hundredths : LocalClockNow();
+    glimpt::Machine m(cycle ? static_cast<glimpt::Host&>(*cycle) : host,
+                      glimpt::MachineOptions{clock_start, options.speed});
+    if (options.trace) m.set_trace(&trace);
+    try {
+      outcome.code = RunToEnd(m, options.program);
+    } catch (const std::exception& e) {
+      // A host error or worse: never success.
+      std::fprintf(stderr, "glimpt10: %s\n", e.what());
+      outcome = {1, e.what()};
+    }
+    host.PresentNow(m.display());
+  }
+  if (options.trace) glimpt_js_publish_text("trace", trace.text().data(), static_cast<int>(trace.text().size()));
+  PublishTextDumps(script);
+  return outcome;
+}
+
+}  // namespace
+
+int main() {
+  Outcome outcome;
+  try {
+    outcome = Run();
+  } catch (const std::exception& e) {
+    outcome = {1, e.what()};
+  }
+  glimpt_js_finished(outcome.code, outcome.message.c_str());
+  return outcome.code;
+}

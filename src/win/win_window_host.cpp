@@ -1,0 +1,630 @@
+#include "win/win_window_host.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "display/cp437.h"
+#include "display/display.h"
+#include "display/frame.h"
+#include "display/scaler.h"
+#include "host/host_error.h"
+#include "host/png_dump.h"
+#include "host/quit_signals.h"
+#include "host/script_player.h"
+#include "win/win_text.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace glimpt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr wchar_t kWindowClass[] = L"Glimpt10Window";
+constexpr wchar_t kWindowTitle[] = L"Glimpt 10";
+constexpr int kBaseWidth = 640;
+constexpr int kBaseHeight = 480;
+// Behind real time by more than this, virtual time jumps instead of racing.
+constexpr std::chrono::milliseconds kMaxLag{100};
+// Unpaced, virtual frames come far faster than a screen can show them.
+constexpr std::chrono::microseconds kMinUnpacedPresentInterval{1'000'000 / 70};
+// A screen saver ends on a mouse move of more than this many pixels from
+// where the pointer first showed up: the first report and a little jitter
+// are not a person.
+constexpr int kMouseSlack = 4;
+
+std::optional<Key> NamedKeyOf(WPARAM vk) {
+  if (vk >= VK_F1 && vk <= VK_F12) return FunctionKey(static_cast<int>(vk - VK_F1) + 1);
+  switch (vk) {
+    case VK_RETURN: return Key::Enter;
+    case VK_ESCAPE: return Key::Escape;
+    case VK_TAB: return Key::Tab;
+    case VK_BACK: return Key::Backspace;
+    // Without Num Lock, Windows gives the keypad's cursor keys these codes too.
+    case VK_UP: return Key::Up;
+    case VK_DOWN: return Key::Down;
+    case VK_LEFT: return Key::Left;
+    case VK_RIGHT: return Key::Right;
+    case VK_HOME: return Key::Home;
+    case VK_END: return Key::End;
+    case VK_PRIOR: return Key::PageUp;
+    case VK_NEXT: return Key::PageDown;
+    case VK_INSERT: return Key::Insert;
+    case VK_DELETE: return Key::Delete;
+    default: return std::nullopt;
+  }
+}
+
+bool IsLetterOrDigit(WPARAM vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'); }
+
+bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+// The first glimpt10-NNNN.png not yet in the current folder.
+std::filesystem::path NextScreenshotName(int& counter) {
+  for (;;) {
+    wchar_t name[32];
+    std::swprintf(name, 32, L"glimpt10-%04d.png", ++counter);
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) return name;
+  }
+}
+
+[[noreturn]] void FailToOpen(const std::string& why) {
+  throw HostError("cannot open a window (" + why + "); use --headless to run without one");
+}
+
+// One picture on screen: a monitor of a screen saver, or the whole window.
+struct Viewport {
+  RECT area{};              // in client coordinates
+  WinPictureRect picture{};  // in client coordinates
+  HBITMAP bitmap = nullptr;
+  uint32_t* bits = nullptr;  // top-down XRGB, picture.width a row
+  bool drawn = false;
+};
+
+BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
+  reinterpret_cast<std::vector<RECT>*>(data)->push_back(*rect);
+  return TRUE;
+}
+
+}  // namespace
+
+WinPictureRect WinLetterboxRect(int output_width, int output_height) {
+  WinPictureRect r;
+  if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
+    r.height = output_height;
+    r.width = static_cast<int>(static_cast<int64_t>(output_height) * 4 / 3);
+  } else {
+    r.width = output_width;
+    r.height = static_cast<int>(static_cast<int64_t>(output_width) * 3 / 4);
+  }
+  r.x = (output_width - r.width) / 2;
+  r.y = (output_height - r.height) / 2;
+  return r;
+}
+
+struct WinWindowHost::Impl {
+  WinWindowKind kind = WinWindowKind::Window;
+  HWND window = nullptr;
+  HWND parent = nullptr;
+  HANDLE timer = nullptr;
+  bool coarse_timer = false;
+  HDC memory_dc = nullptr;
+  std::vector<Viewport> viewports;
+  POINT virtual_origin{};  // a saver window's top left on the virtual screen
+  Frame frame;
+  Frame shown_frame;  // what the viewports hold, to find what changed
+  uint64_t shown_generation = 0;
+  bool needs_redraw = true;
+  bool layout_changed = true;
+  bool quit = false;
+  bool paced = true;
+  bool fullscreen = false;
+  WINDOWPLACEMENT placement{};
+  bool pacing_started = false;
+  Clock::time_point last_present;
+  Clock::time_point real_origin;
+  int64_t virtual_origin_ns = 0;
+  // Set after a Ctrl or Alt combination was taken from its key-down message,
+  // so that the character message Windows makes of it is dropped.
+  bool swallow_char = false;
+  std::optional<POINT> first_mouse;
+  int screenshot_counter = 0;
+  const Display* display = nullptr;
+  ScriptPlayer player;
+  std::vector<KeyPress> pending;
+
+  ~Impl() {
+    FreeViewports();
+    if (memory_dc) DeleteDC(memory_dc);
+    if (window) {
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      DestroyWindow(window);
+    }
+    if (timer) CloseHandle(timer);
+    if (coarse_timer) timeEndPeriod(1);
+    if (kind == WinWindowKind::Saver) ShowCursor(TRUE);
+  }
+
+  void Open(const WinWindowOptions& options);
+  void FreeViewports();
+  void Layout();
+  void Draw(const Display& d);
+  void PaintAll(HDC dc);
+  void PumpMessages();
+  LRESULT HandleMessage(UINT message, WPARAM w, LPARAM l);
+  bool HandleKeyDown(UINT message, WPARAM vk, LPARAM l);
+  void HandleChar(wchar_t c);
+  void ToggleFullscreen();
+  void SaveScreenshot();
+  bool saver() const { return kind == WinWindowKind::Saver; }
+};
+
+namespace {
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* impl = reinterpret_cast<WinWindowHost::Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!impl || !impl->window) {
+    if (impl && message == WM_CREATE) impl->window = hwnd;
+    return DefWindowProcW(hwnd, message, w, l);
+  }
+  return impl->HandleMessage(message, w, l);
+}
+
+void RegisterWindowClass() {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = kWindowClass;
+  if (!RegisterClassExW(&wc)) FailToOpen("RegisterClassEx: " + SystemMessage(GetLastError()));
+  registered = true;
+}
+
+}  // namespace
+
+void WinWindowHost::Impl::Open(const WinWindowOptions& options) {
+  kind = options.kind;
+  paced = options.paced;
+  parent = options.parent;
+  RegisterWindowClass();
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  DWORD style = 0, ex_style = 0;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = kBaseWidth, height = kBaseHeight;
+  switch (kind) {
+    case WinWindowKind::Window: {
+      int scale = options.scale;
+      RECT work{};
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      if (scale <= 0) {
+        scale = (work.right - work.left >= 2 * kBaseWidth + 32 && work.bottom - work.top >= 2 * kBaseHeight + 64) ? 2
+                                                                                                                   : 1;
+      }
+      style = WS_OVERLAPPEDWINDOW;
+      RECT r{0, 0, scale * kBaseWidth, scale * kBaseHeight};
+      AdjustWindowRectEx(&r, style, FALSE, ex_style);
+      width = r.right - r.left;
+      height = r.bottom - r.top;
+      x = work.left + std::max(0L, (work.right - work.left - width) / 2);
+      y = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
+      break;
+    }
+    case WinWindowKind::Saver:
+      style = WS_POPUP;
+      ex_style = WS_EX_TOPMOST;
+      x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+      y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+      width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+      height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+      virtual_origin = POINT{x, y};
+      break;
+    case WinWindowKind::Preview: {
+      if (!IsWindow(parent)) FailToOpen("the preview's parent window does not exist");
+      RECT r{};
+      GetClientRect(parent, &r);
+      style = WS_CHILD;
+      x = 0;
+      y = 0;
+      width = r.right;
+      height = r.bottom;
+      break;
+    }
+  }
+  CreateWindowExW(ex_style, kWindowClass, kWindowTitle, style, x, y, width, height,
+                  kind == WinWindowKind::Preview ? parent : nullptr, nullptr, instance, this);
+  if (!window) FailToOpen("CreateWindowEx: " + SystemMessage(GetLastError()));
+  memory_dc = CreateCompatibleDC(nullptr);
+  // A high-resolution timer where the system has one; else the whole
+  // system's timer at 1 ms for as long as the window is open.
+  timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  if (!timer) {
+    timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    coarse_timer = timeBeginPeriod(1) == TIMERR_NOERROR;
+  }
+  if (!timer) FailToOpen("CreateWaitableTimer: " + SystemMessage(GetLastError()));
+  if (saver()) ShowCursor(FALSE);
+  ShowWindow(window, kind == WinWindowKind::Window ? SW_SHOWNORMAL : SW_SHOW);
+  if (kind != WinWindowKind::Preview) SetForegroundWindow(window);
+  if (kind == WinWindowKind::Window && options.fullscreen) ToggleFullscreen();
+  UpdateWindow(window);
+}
+
+void WinWindowHost::Impl::FreeViewports() {
+  for (Viewport& v : viewports) {
+    if (v.bitmap) DeleteObject(v.bitmap);
+  }
+  viewports.clear();
+}
+
+// A picture on every monitor the saver covers, else one in the whole window.
+void WinWindowHost::Impl::Layout() {
+  FreeViewports();
+  RECT client{};
+  GetClientRect(window, &client);
+  std::vector<RECT> areas;
+  if (saver()) {
+    std::vector<RECT> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+    for (RECT m : monitors) {
+      OffsetRect(&m, -virtual_origin.x, -virtual_origin.y);
+      RECT inside{};
+      if (IntersectRect(&inside, &m, &client)) areas.push_back(inside);
+    }
+  }
+  if (areas.empty()) areas.push_back(client);
+  for (const RECT& area : areas) {
+    Viewport v;
+    v.area = area;
+    v.picture = WinLetterboxRect(area.right - area.left, area.bottom - area.top);
+    v.picture.x += area.left;
+    v.picture.y += area.top;
+    if (v.picture.width > 0 && v.picture.height > 0) {
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = v.picture.width;
+      info.bmiHeader.biHeight = -v.picture.height;  // top-down, as the scaler writes
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      void* bits = nullptr;
+      v.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (!v.bitmap) throw HostError("cannot draw the window: CreateDIBSection: " + SystemMessage(GetLastError()));
+      v.bits = static_cast<uint32_t*>(bits);
+    }
+    viewports.push_back(v);
+  }
+  layout_changed = false;
+  needs_redraw = true;
+}
+
+// Black around the pictures, and the pictures as last drawn.
+void WinWindowHost::Impl::PaintAll(HDC dc) {
+  RECT client{};
+  GetClientRect(window, &client);
+  HRGN bars = CreateRectRgnIndirect(&client);
+  for (const Viewport& v : viewports) {
+    if (!v.bitmap || !v.drawn) continue;
+    HRGN picture = CreateRectRgn(v.picture.x, v.picture.y, v.picture.x + v.picture.width, v.picture.y + v.picture.height);
+    CombineRgn(bars, bars, picture, RGN_DIFF);
+    DeleteObject(picture);
+    HGDIOBJ old = SelectObject(memory_dc, v.bitmap);
+    BitBlt(dc, v.picture.x, v.picture.y, v.picture.width, v.picture.height, memory_dc, 0, 0, SRCCOPY);
+    SelectObject(memory_dc, old);
+  }
+  FillRgn(dc, bars, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DeleteObject(bars);
+}
+
+void WinWindowHost::Impl::Draw(const Display& d) {
+  if (layout_changed) Layout();
+  RenderFrame(d, frame);
+  // The source rows and columns that changed since the last picture.
+  int top = 0, bottom = frame.height, left = 0, right = frame.width;
+  const bool full = needs_redraw || shown_frame.width != frame.width || shown_frame.height != frame.height;
+  if (!full) {
+    top = frame.height;
+    bottom = -1;
+    left = frame.width;
+    right = -1;
+    for (int y = 0; y < frame.height; ++y) {
+      const uint32_t* a = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+      const uint32_t* b = shown_frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+      if (std::equal(a, a + frame.width, b)) continue;
+      top = std::min(top, y);
+      bottom = y + 1;
+      int first = 0, last = frame.width - 1;
+      while (a[first] == b[first]) ++first;
+      while (a[last] == b[last]) --last;
+      left = std::min(left, first);
+      right = std::max(right, last + 1);
+    }
+    if (bottom < 0) return;  // the same picture again (only the generation moved)
+  }
+  std::swap(shown_frame, frame);
+  const Frame& source = shown_frame;
+  HDC dc = GetDC(window);
+  for (Viewport& v : viewports) {
+    if (!v.bitmap) continue;
+    ScaleSharp(source.pixels.data(), source.width, source.height, source.width, v.bits, v.picture.width,
+               v.picture.height, v.picture.width);
+    GdiFlush();
+    // The output pixels the changed source pixels cover, and one more each
+    // side for the blended edges.
+    const auto scale_x = [&](int sx) { return static_cast<int>(static_cast<int64_t>(sx) * v.picture.width / source.width); };
+    const auto scale_y = [&](int sy) {
+      return static_cast<int>(static_cast<int64_t>(sy) * v.picture.height / source.height);
+    };
+    const int x0 = std::max(0, scale_x(left) - 1);
+    const int x1 = std::min(v.picture.width, scale_x(right) + 2);
+    const int y0 = std::max(0, scale_y(top) - 1);
+    const int y1 = std::min(v.picture.height, scale_y(bottom) + 2);
+    if (full || !v.drawn) {
+      v.drawn = true;
+    } else {
+      HGDIOBJ old = SelectObject(memory_dc, v.bitmap);
+      BitBlt(dc, v.picture.x + x0, v.picture.y + y0, x1 - x0, y1 - y0, memory_dc, x0, y0, SRCCOPY);
+      SelectObject(memory_dc, old);
+    }
+  }
+  if (full) PaintAll(dc);
+  ReleaseDC(window, dc);
+  needs_redraw = false;
+}
+
+void WinWindowHost::Impl::PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+LRESULT WinWindowHost::Impl::HandleMessage(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_CLOSE:
+      // The program ends at the next frame boundary, as Enter at the menu; the window goes with the host.
+      quit = true;
+      return 0;
+    case WM_DESTROY:
+      window = nullptr;
+      quit = true;
+      return 0;
+    case WM_SIZE:
+    case WM_DISPLAYCHANGE:
+      layout_changed = true;
+      needs_redraw = true;
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      if (layout_changed) Layout();
+      PaintAll(dc);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (HandleKeyDown(message, w, l)) return 0;
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // Print Screen comes as a key release only.
+      if (w == VK_SNAPSHOT && kind == WinWindowKind::Window) SaveScreenshot();
+      // Releasing Alt or F10 would move the focus to the window menu.
+      if (message == WM_SYSKEYUP) return 0;
+      break;
+    case WM_CHAR:
+      if (kind == WinWindowKind::Window) HandleChar(static_cast<wchar_t>(w));
+      return 0;
+    case WM_SYSCHAR:
+      return 0;  // Alt combinations were taken from their key-down; no beep
+    case WM_SYSCOMMAND:
+      if ((w & 0xFFF0) == SC_KEYMENU) return 0;
+      // A screen saver is not started again over itself, nor the monitor put to sleep under it.
+      if (saver() && ((w & 0xFFF0) == SC_SCREENSAVE || (w & 0xFFF0) == SC_MONITORPOWER)) return 0;
+      break;
+    case WM_SETCURSOR:
+      if (saver()) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (saver()) {
+        const POINT p{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+        if (!first_mouse) {
+          first_mouse = p;
+        } else if (std::abs(p.x - first_mouse->x) > kMouseSlack || std::abs(p.y - first_mouse->y) > kMouseSlack) {
+          quit = true;
+        }
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      if (saver()) quit = true;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+// True when the message was taken and must not reach DefWindowProc.
+bool WinWindowHost::Impl::HandleKeyDown(UINT message, WPARAM vk, LPARAM l) {
+  const bool repeat = (l & (1 << 30)) != 0;
+  const bool alt = message == WM_SYSKEYDOWN ? (l & (1 << 29)) != 0 : Down(VK_MENU);
+  const bool shift = Down(VK_SHIFT);
+  const bool ctrl = Down(VK_CONTROL);
+  if (kind == WinWindowKind::Preview) return false;
+  if (saver()) {
+    // Any key ends a screen saver; modifier keys alone too.
+    quit = true;
+    return true;
+  }
+  swallow_char = false;
+  if (vk == VK_F4 && alt) return false;  // the system closes the window
+  if (vk == VK_RETURN && alt) {
+    if (!repeat) ToggleFullscreen();
+    swallow_char = true;
+    return true;
+  }
+  if (const std::optional<Key> key = NamedKeyOf(vk)) {
+    pending.push_back(KeyPress{*key, 0, shift, ctrl, alt});
+    // Enter, Esc, Tab and Backspace also come as characters.
+    swallow_char = true;
+    return true;
+  }
+  // Ctrl and Alt combinations give no usable character of their own.
+  if ((ctrl || alt) && IsLetterOrDigit(vk)) {
+    char c = static_cast<char>(vk);
+    if (!shift && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    pending.push_back(KeyPress{Key::Character, c, shift, ctrl, alt});
+    swallow_char = true;
+    return true;
+  }
+  return message == WM_SYSKEYDOWN;
+}
+
+void WinWindowHost::Impl::HandleChar(wchar_t c) {
+  if (std::exchange(swallow_char, false)) return;
+  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) return;
+  for (char b : Cp437FromUtf8(Utf8FromWide(std::wstring_view(&c, 1)))) {
+    if (static_cast<unsigned char>(b) >= 0x20) pending.push_back(KeyPress{Key::Character, b});
+  }
+}
+
+void WinWindowHost::Impl::ToggleFullscreen() {
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  if (!fullscreen) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window, &placement) ||
+        !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      return;
+    }
+    SetWindowLongPtrW(window, GWL_STYLE, (style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    const RECT& m = monitor.rcMonitor;
+    SetWindowPos(window, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    fullscreen = true;
+  } else {
+    SetWindowLongPtrW(window, GWL_STYLE, (style & ~WS_POPUP) | WS_OVERLAPPEDWINDOW);
+    SetWindowPlacement(window, &placement);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    fullscreen = false;
+  }
+  layout_changed = true;
+  needs_redraw = true;
+}
+
+void WinWindowHost::Impl::SaveScreenshot() {
+  if (!display) return;
+  const std::filesystem::path name = NextScreenshotName(screenshot_counter);
+  try {
+    WritePngScreenshot(*display, name);
+    std::printf("glimpt10: screenshot saved as %s\n", name.string().c_str());
+    std::fflush(stdout);
+  } catch (const HostError& e) {
+    // A screenshot that fails must not end the program the user watches.
+    std::fprintf(stderr, "glimpt10: %s\n", e.what());
+  }
+}
+
+WinWindowHost::WinWindowHost(const WinWindowOptions& options, std::vector<ScriptStep> script)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->player = ScriptPlayer(std::move(script));
+  impl_->Open(options);
+}
+
+WinWindowHost::~WinWindowHost() = default;
+
+void WinWindowHost::Present(const Display& display) {
+  Impl& s = *impl_;
+  s.display = &display;
+  if (!s.window) return;
+  if (display.generation() == s.shown_generation && !s.needs_redraw && !s.layout_changed) return;
+  // Nobody sees a minimised window; it is drawn again when restored.
+  if (IsIconic(s.window)) return;
+  const Clock::time_point now = Clock::now();
+  if (!s.paced && now - s.last_present < kMinUnpacedPresentInterval) return;  // shown at a later frame
+  s.last_present = now;
+  s.shown_generation = display.generation();
+  s.Draw(display);
+}
+
+int64_t WinWindowHost::Pace(int64_t virtual_ns) {
+  Impl& s = *impl_;
+  if (!s.paced) return virtual_ns;
+  const Clock::time_point now = Clock::now();
+  if (!s.pacing_started) {
+    s.pacing_started = true;
+    s.real_origin = now;
+    s.virtual_origin_ns = virtual_ns;
+    return virtual_ns;
+  }
+  const Clock::time_point due = s.real_origin + std::chrono::nanoseconds(virtual_ns - s.virtual_origin_ns);
+  if (now < due) {
+    // Messages that come meanwhile are handled at once, so the window stays responsive.
+    for (Clock::time_point t = now; t < due && !s.quit; t = Clock::now()) {
+      LARGE_INTEGER relative{};
+      relative.QuadPart = -std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(due - t).count() / 100);
+      if (!SetWaitableTimer(s.timer, &relative, 0, nullptr, nullptr, FALSE)) break;
+      if (MsgWaitForMultipleObjects(1, &s.timer, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        s.PumpMessages();
+      }
+    }
+    return virtual_ns;
+  }
+  const auto behind = now - due;
+  if (behind > kMaxLag) return virtual_ns + std::chrono::duration_cast<std::chrono::nanoseconds>(behind).count();
+  return virtual_ns;
+}
+
+void WinWindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
+  Impl& s = *impl_;
+  s.display = &display;  // for a Print Screen among the messages
+  s.PumpMessages();
+  // The preview ends when the settings panel's window goes away.
+  if (s.kind == WinWindowKind::Preview && (!s.parent || !IsWindow(s.parent))) s.quit = true;
+  presses.insert(presses.end(), s.pending.begin(), s.pending.end());
+  s.pending.clear();
+  // After the script ends the window stays, with the user at the keys.
+  s.player.AtFrameBoundary(virtual_ns, display, presses);
+}
+
+bool WinWindowHost::QuitRequested() const { return impl_->quit || impl_->player.quit() || QuitSignalReceived(); }
+
+bool WinWindowHost::Interactive() const { return impl_->kind == WinWindowKind::Window; }
+
+}  // namespace glimpt

@@ -1,0 +1,118 @@
+// The Windows parts that a unit test can reach: the settings store's
+// replacement and refusals, and the screen saver's command line.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "display/failure.h"
+#include "test_support.h"
+#include "win/win_file_store.h"
+#include "win/win_saver_args.h"
+
+namespace glimpt {
+namespace {
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+size_t FileCount(const std::filesystem::path& dir) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+TEST(WinFileStore, ReplacesAndCreatesWholeFilesWithNothingLeftBehind) {
+  testing::TempDir dir;
+  WinFileStore store;
+  const auto file = dir / "SAVEDELA.Y";
+  store.Replace(file, "1000,20,5\r\n");
+  EXPECT_EQ(Contents(file), "1000,20,5\r\n");
+  store.Replace(file, "250,20,5\r\n");
+  EXPECT_EQ(store.Read(file), "250,20,5\r\n");
+  EXPECT_EQ(FileCount(dir.path()), 1u);
+}
+
+TEST(WinFileStore, AMissingFileIsFileNotFound) {
+  testing::TempDir dir;
+  WinFileStore store;
+  for (const auto& file : {dir / "SAVEDELA.Y", dir / "no-folder" / "SAVEDELA.Y"}) {
+    try {
+      store.Read(file);
+      FAIL() << "read a missing file";
+    } catch (const Failure& f) {
+      EXPECT_STREQ(f.what(), kFileNotFound);
+      EXPECT_EQ(f.module(), "SHELL");
+    }
+  }
+}
+
+TEST(WinFileStore, RefusesReadOnlyFilesFoldersAndMissingFoldersAndKeepsWhatWasThere) {
+  testing::TempDir dir;
+  WinFileStore store;
+  const auto read_only = dir / "SAVEDELA.Y";
+  Write(read_only, "1000,20,5\r\n");
+  ASSERT_TRUE(SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_THROW(store.Replace(read_only, "250,20,5\r\n"), Failure);
+  EXPECT_EQ(Contents(read_only), "1000,20,5\r\n");
+  SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  const auto folder = dir / "folder";
+  std::filesystem::create_directory(folder);
+  EXPECT_THROW(store.Replace(folder, "250,20,5\r\n"), Failure);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_THROW(store.Replace(dir / "no-folder" / "SAVEDELA.Y", "250,20,5\r\n"), Failure);
+  EXPECT_EQ(FileCount(dir.path()), 2u) << "a temporary file was left behind";
+}
+
+TEST(WinFileStore, ReadsOnlyTheBeginningOfAHugeFile) {
+  testing::TempDir dir;
+  const auto file = dir / "SAVEDELA.Y";
+  Write(file, std::string(3 << 20, ' '));
+  const std::string text = WinFileStore().Read(file);
+  EXPECT_GE(text.size(), 1u << 20);
+  EXPECT_LT(text.size(), 2u << 20);
+}
+
+TEST(SaverArguments, TheWaysWindowsAndPeopleWriteThem) {
+  struct Case {
+    std::vector<std::wstring> arguments;
+    SaverMode mode;
+    uintptr_t window;
+  };
+  const std::vector<Case> cases = {
+      {{}, SaverMode::Settings, 0},
+      {{L"/s"}, SaverMode::FullScreen, 0},
+      {{L"/S"}, SaverMode::FullScreen, 0},
+      {{L"-s"}, SaverMode::FullScreen, 0},
+      {{L"/c"}, SaverMode::Settings, 0},
+      {{L"/c:4242"}, SaverMode::Settings, 0},
+      {{L"/p", L"1234"}, SaverMode::Preview, 1234},
+      {{L"/P:99"}, SaverMode::Preview, 99},
+      {{L"/p"}, SaverMode::Unknown, 0},
+      {{L"/p", L"12x"}, SaverMode::Unknown, 0},
+      {{L"/p", L"0"}, SaverMode::Unknown, 0},
+      {{L"/p", L"99999999999999999999999"}, SaverMode::Unknown, 0},
+      {{L"/x"}, SaverMode::Unknown, 0},
+      {{L"/start"}, SaverMode::Unknown, 0},
+      {{L"s"}, SaverMode::Unknown, 0},
+  };
+  for (const Case& c : cases) {
+    const SaverCommand command = ParseSaverArguments(c.arguments);
+    const std::wstring first = c.arguments.empty() ? L"(none)" : c.arguments[0];
+    EXPECT_EQ(command.mode, c.mode) << std::string(first.begin(), first.end());
+    EXPECT_EQ(command.window, c.window) << std::string(first.begin(), first.end());
+  }
+}
+
+}  // namespace
+}  // namespace glimpt
