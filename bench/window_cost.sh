@@ -23,34 +23,26 @@ cleanup() {
 trap cleanup EXIT
 printf '1000,20,5\r\n' >"$work/SAVEDELA.Y"
 
-for n in $(seq 90 160); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then export DISPLAY=":$n"; break 2; fi
-    sleep 0.05
-  done
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "could not start Xvfb" >&2; exit 1; }
+# The X server picks a free display itself and says which (-displayfd).
+# shellcheck source=../tests/lib/xvfb.sh
+. "$here/../tests/lib/xvfb.sh"
+start_xvfb
 export SDL_VIDEODRIVER=x11
 
 ticks_per_second=$(getconf CLK_TCK)
 # CPU ticks (user + system) a process has used so far.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# measure LABEL END_KEY ARGS...: starts the program with ARGS, lets it settle,
-# measures for $seconds, ends it with END_KEY and prints a row.
+# measure LABEL ARGS...: starts the program with ARGS, lets it settle,
+# measures for $seconds, ends it by signal and prints a row. A signal, not a
+# key: a key sent to the window can stay pressed in Xvfb, auto-repeat and end
+# the next run by itself.
 measure() {
-  local label=$1 end_key=$2
-  shift 2
+  local label=$1
+  shift
   (cd "$work" && exec /usr/bin/time -f '%M' -o "$work/peak_kib" "$binary" "$@" >/dev/null 2>&1) &
   local time_pid=$!
-  local window_id
-  window_id=$(timeout 20 xdotool search --sync --name '^Glimpt 10$' | head -n 1)
+  timeout 20 xdotool search --sync --name '^Glimpt 10$' >/dev/null
   local pid
   pid=$(pgrep -P "$time_pid" | head -n 1)
   sleep 2
@@ -58,8 +50,7 @@ measure() {
   a=$(cpu_ticks "$pid"); ax=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
   sleep "$seconds"
   b=$(cpu_ticks "$pid"); bx=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
-  # The program may end on the key press, before xdotool sends its release.
-  xdotool key --window "$window_id" "$end_key" 2>/dev/null || true
+  kill -TERM "$pid" 2>/dev/null || true
   wait "$time_pid" || true
   awk -v l="$label" -v a="$a" -v b="$b" -v ax="$ax" -v bx="$bx" -v t0="$t0" -v t1="$t1" -v hz="$ticks_per_second" \
     -v peak="$(cat "$work/peak_kib")" \
@@ -67,7 +58,7 @@ measure() {
 }
 
 printf '%-8s %9s %9s %12s\n' screen "cpu %" "Xvfb %" "peak MiB"
-measure menu Return
+measure menu
 for effect in "${effects[@]}"; do
-  measure "$effect" x --effect "$effect"
+  measure "$effect" --effect "$effect"
 done

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -166,6 +167,91 @@ TEST(DrawLinePixels, HandlesHugeCoordinates) {
     for (const auto& [x, y] : c.pixels) expected.Set(x, y, 1);
     EXPECT_EQ(Art(page), Art(expected)) << c.name;
   }
+}
+
+// The pixels of a line on a page straight from its definition, in 128-bit
+// integers, with no clipping: walking the major axis upwards, step i lies at
+// minor offset floor((2 i an + am) / (2 am)). Only the page's own columns
+// (or rows) of the major axis are looked at. Ends within 2^62: then i stays
+// below 2^62 + 2^7 and an below 2^63 + 1, so 2 i an + am fits in 127 bits.
+Page ReferenceLine(int width, int height, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  using Int = __int128;
+  Page page(width, height);
+  const Int dx = Int{x2} - x1;
+  const Int dy = Int{y2} - y1;
+  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  if (x_major ? x2 < x1 : y2 < y1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const Int m1 = x_major ? x1 : y1;
+  const Int n1 = x_major ? y1 : x1;
+  const Int am = x_major ? Int{x2} - x1 : Int{y2} - y1;
+  const Int dn = x_major ? Int{y2} - y1 : Int{x2} - x1;
+  const Int an = dn < 0 ? -dn : dn;
+  const int m_size = x_major ? width : height;
+  const int n_size = x_major ? height : width;
+  for (int m = 0; m < m_size; ++m) {
+    const Int i = m - m1;
+    if (i < 0 || i > am) continue;
+    const Int k = am == 0 ? 0 : (2 * i * an + am) / (2 * am);
+    const Int n = dn >= 0 ? n1 + k : n1 - k;
+    if (n < 0 || n >= n_size) continue;
+    if (x_major) {
+      page.Set(m, static_cast<int>(n), 1);
+    } else {
+      page.Set(static_cast<int>(n), m, 1);
+    }
+  }
+  return page;
+}
+
+// Lines through the page whose both ends lie far beyond it, up to the 2^62
+// that the header promises: each drawn pixel is the definition's, however
+// far the ends.
+TEST(DrawLinePixels, FarEndsAreDrawnExactly) {
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 48;
+  constexpr int64_t kEdge = int64_t{1} << 62;
+  const auto check = [&](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    const std::string context = "line (" + std::to_string(x1) + ", " + std::to_string(y1) + ") - (" +
+                                std::to_string(x2) + ", " + std::to_string(y2) + ")";
+    Page page(kWidth, kHeight);
+    const int64_t pixels = DrawLinePixels(page, x1, y1, x2, y2, 1);
+    const Page expected = ReferenceLine(kWidth, kHeight, x1, y1, x2, y2);
+    EXPECT_EQ(Art(page), Art(expected)) << context;
+    EXPECT_EQ(pixels, CountAttr(page, 1)) << context;
+    return pixels;
+  };
+  // Ends on the limit itself, through the page at shallow, steep and
+  // diagonal slopes, both ways round.
+  const std::vector<std::array<int64_t, 4>> at_limit = {
+      {-kEdge, -kEdge, kEdge, kEdge},         {-kEdge, -kEdge + 5, kEdge, kEdge - 3},
+      {kEdge, 47, -kEdge, 1},                 {7, -kEdge, -3, kEdge},
+      {-kEdge, kEdge - 40, kEdge, -kEdge + 90}, {63, kEdge, 0, -kEdge},
+  };
+  for (const auto& [x1, y1, x2, y2] : at_limit) {
+    EXPECT_GT(check(x1, y1, x2, y2), 0);
+    EXPECT_GT(check(x2, y2, x1, y1), 0);
+  }
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<long double> near_x(-8, kWidth + 8), near_y(-8, kHeight + 8);
+  std::uniform_real_distribution<long double> angle(0, 2 * std::numbers::pi_v<long double>);
+  // Up to 2^61.9 from a point near the page: still within 2^62.
+  std::uniform_real_distribution<long double> log_reach(24, 61.9L);
+  int crossing = 0;
+  for (int i = 0; i < 600; ++i) {
+    // Through a point near the page, both ends far from it.
+    const long double cx = near_x(rng), cy = near_y(rng), a = angle(rng);
+    const long double reach1 = std::exp2(log_reach(rng)), reach2 = std::exp2(log_reach(rng));
+    const auto x1 = static_cast<int64_t>(std::llround(cx - reach1 * std::cos(a)));
+    const auto y1 = static_cast<int64_t>(std::llround(cy - reach1 * std::sin(a)));
+    const auto x2 = static_cast<int64_t>(std::llround(cx + reach2 * std::cos(a)));
+    const auto y2 = static_cast<int64_t>(std::llround(cy + reach2 * std::sin(a)));
+    crossing += check(x1, y1, x2, y2) > 0;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(crossing, 300) << "too few lines crossed the page";
 }
 
 // ---------------------------------------------------------------------------
@@ -413,6 +499,14 @@ TEST(DrawEllipsePixels, SurvivesExtremeArguments) {
     Page page(64, 48);
     const int64_t pixels = DrawEllipsePixels(page, c.cx, c.cy, c.rx, c.ry, 1);
     EXPECT_EQ(pixels, CountAttr(page, 1)) << c.cx << ", " << c.cy << ", " << c.rx << ", " << c.ry;
+    // The arc on the same arguments, and with both radius lines, which
+    // share the centre and meet the arc: shared pixels count per stroke.
+    Page arc_page(64, 48);
+    const int64_t arc_pixels = DrawEllipseArcPixels(arc_page, c.cx, c.cy, c.rx, c.ry, 1, 0.5, 4.0);
+    EXPECT_EQ(arc_pixels, CountAttr(arc_page, 1)) << "arc " << c.cx << ", " << c.cy << ", " << c.rx << ", " << c.ry;
+    Page wedge_page(64, 48);
+    const int64_t wedge_pixels = DrawEllipseArcPixels(wedge_page, c.cx, c.cy, c.rx, c.ry, 1, -0.5, -4.0);
+    EXPECT_GE(wedge_pixels, CountAttr(wedge_page, 1)) << "wedge " << c.cx << ", " << c.cy;
   }
   // The visible edge of a huge circle is a clean column.
   Page page(64, 48);
@@ -609,6 +703,15 @@ TEST(FloodFillPixels, MatchesAPlainFillOnRandomPages) {
                                   std::to_string(y) + "), fill " + std::to_string(fill);
       ASSERT_EQ(Art(ours), Art(reference)) << context << "\nbefore:\n" << Art(page);
       ASSERT_EQ(painted, expected) << context;
+      // The box the fill reports is what the window redraws: every changed
+      // pixel must lie inside it.
+      for (int py = 0; py < height; ++py) {
+        for (int px = 0; px < width; ++px) {
+          if (ours.At(px, py) == page.At(px, py)) continue;
+          ASSERT_TRUE(px >= scratch.left && px <= scratch.right && py >= scratch.top && py <= scratch.bottom)
+              << context << ": (" << px << ", " << py << ") changed outside the reported box";
+        }
+      }
     }
   }
 }

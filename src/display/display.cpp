@@ -9,6 +9,7 @@
 
 #include "display/failure.h"
 #include "display/font.h"
+#include "display/verify.h"
 
 namespace glimpt {
 
@@ -32,11 +33,12 @@ int64_t NearestPixel(double v) {
   constexpr double kLimit = 1e15;  // far beyond any page, well inside int64
   if (std::isnan(v)) return 0;
   v = std::clamp(v, -kLimit, kLimit);
-  const double lower = std::floor(v);
-  const double fraction = v - lower;
-  auto result = static_cast<int64_t>(lower);
-  if (fraction > 0.5 || (fraction == 0.5 && (result & 1) != 0)) ++result;
-  return result;
+  // Below 2^51 in magnitude, adding 1.5 * 2^52 leaves no fraction bits, so
+  // the sum is rounded to a whole number by the floating-point unit's own
+  // rule, halves to even; taking it away again is exact. (Strict IEEE double
+  // arithmetic, as on x86-64 with SSE and in WebAssembly: no fast-math.)
+  constexpr double kRounder = 6755399441055744.0;
+  return static_cast<int64_t>((v + kRounder) - kRounder);
 }
 
 std::string TurtleReference(double value) {
@@ -509,7 +511,29 @@ void Display::ScrollUp() {
   }
 }
 
+namespace {
+
+// For each glyph row, the eight bytes it stands for: 0xFF where a bit is
+// set, bit 7 first, in memory order whatever the byte order of the machine.
+const std::array<uint64_t, 256>& SpreadBits() {
+  static const std::array<uint64_t, 256> table = [] {
+    std::array<uint64_t, 256> t{};
+    for (int bits = 0; bits < 256; ++bits) {
+      uint8_t bytes[8];
+      for (int col = 0; col < 8; ++col) bytes[col] = (bits & (0x80 >> col)) ? 0xFF : 0;
+      std::memcpy(&t[bits], bytes, sizeof bytes);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 bool Display::PutCharacter(uint8_t code) {
+  // Callers keep the cursor on the grid; the cell and its pixels follow from it.
+  VERIFY(cursor_row_ >= 1 && cursor_row_ <= text_rows_ && cursor_column_ >= 1 && cursor_column_ <= text_columns_);
+  VERIFY(cells_.size() == static_cast<size_t>(text_rows_) * static_cast<size_t>(text_columns_));
   TextCell& cell = cells_[(cursor_row_ - 1) * text_columns_ + (cursor_column_ - 1)];
   const TextCell written{code, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
   const bool cell_changed = !(cell == written);
@@ -526,13 +550,29 @@ bool Display::PutCharacter(uint8_t code) {
   Page& page = draw_page();
   const int left = (cursor_column_ - 1) * mi.cell_width;
   const int top = (cursor_row_ - 1) * mi.cell_height;
-  for (int row = 0; row < mi.cell_height && top + row < page.height; ++row) {
-    const uint8_t bits = font.RowBits(code, row);
-    uint8_t* out = page.Row(top + row) + left;
-    for (int col = 0; col < 8 && left + col < page.width; ++col) {
-      const uint8_t value = (bits & (0x80 >> col)) ? ink : 0;
-      changed |= out[col] != value;
-      out[col] = value;
+  if (left + 8 <= page.width && top + mi.cell_height <= page.height) {
+    // A whole cell: each glyph row is eight bytes, its bits spread to whole
+    // bytes by a table and masked with the ink, compared and written at once.
+    const uint64_t ink_bytes = 0x0101010101010101ULL * ink;
+    const std::array<uint64_t, 256>& spread = SpreadBits();
+    for (int row = 0; row < mi.cell_height; ++row) {
+      const uint64_t bytes = spread[font.RowBits(code, row)] & ink_bytes;
+      uint8_t* out = page.Row(top + row) + left;
+      uint64_t before;
+      std::memcpy(&before, out, sizeof before);
+      changed |= before != bytes;
+      std::memcpy(out, &bytes, sizeof bytes);
+    }
+  } else {
+    // A cell cut by the page's edge, pixel by pixel.
+    for (int row = 0; row < mi.cell_height && top + row < page.height; ++row) {
+      const uint8_t bits = font.RowBits(code, row);
+      uint8_t* out = page.Row(top + row) + left;
+      for (int col = 0; col < 8 && left + col < page.width; ++col) {
+        const uint8_t value = (bits & (0x80 >> col)) ? ink : 0;
+        changed |= out[col] != value;
+        out[col] = value;
+      }
     }
   }
   if (changed) PixelsChanged(left, top, left + 7, top + mi.cell_height - 1);

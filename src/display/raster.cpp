@@ -2,7 +2,11 @@
 // page before it walks, so its cost follows the visible part of the shape.
 #include "display/raster.h"
 
+#include "display/verify.h"
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -13,15 +17,35 @@ namespace glimpt {
 namespace {
 
 // Ceiling of n / d for n >= 0 and d > 0.
-int64_t CeilDiv(int64_t n, int64_t d) { return (n + d - 1) / d; }
+template <typename Int>
+Int CeilDiv(Int n, Int d) {
+  return (n + d - 1) / d;
+}
+
+template <typename Int>
+Int Abs(Int v) {
+  return v < 0 ? -v : v;
+}
+
+// Every primitive indexes rows by width: a page must hold exactly its pixels.
+void VerifyPage(const Page& page) {
+  VERIFY(page.width >= 0 && page.height >= 0);
+  VERIFY(page.pixels.size() == static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
+}
+
+// 128-bit integers: GCC and Clang on every 64-bit target, WebAssembly included.
+using Int128 = __int128;
 
 // ---------------------------------------------------------------------------
 // Lines
 
-// Within this magnitude every product of the exact clip fits in int64.
-constexpr int64_t kExactLimit = int64_t{1} << 24;
+// Within this magnitude every product of the exact clip fits in int64 ...
+constexpr int64_t kNarrowLimit = int64_t{1} << 24;
+// ... and within this one in 128 bits: extents below 2^63, steps to the page
+// below 2^62 + 2^31, products below 2^127.
+constexpr int64_t kExactLimit = int64_t{1} << 62;
 
-bool WithinExactLimit(int64_t v) { return v >= -kExactLimit && v <= kExactLimit; }
+bool Within(int64_t v, int64_t limit) { return v >= -limit && v <= limit; }
 
 // Shortens a segment with far ends, in long double, to the page grown by a wide
 // margin. Only ends outside that margin move, and with the margin this wide a
@@ -66,13 +90,57 @@ bool PreClipLine(const Page& page, int64_t& x1, int64_t& y1, int64_t& x2, int64_
   return true;
 }
 
-// Writes `count` pixels of a Bresenham walk from p. Each step moves `major`
-// bytes; when the error term e (kept in [-d, 0)) reaches 0 after adding s, the
-// step also moves `minor` bytes and e drops by d.
-void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64_t e, int64_t s, int64_t d,
+// Stores v at p, whatever the alignment.
+template <typename Word>
+void StoreWord(uint8_t* p, Word v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Runs of a line along a row of len pixels, where len is q or q + 1 and q
+// lies in [Word bytes, 2 * Word bytes): two overlapping word stores.
+template <typename Word>
+struct WordRuns {
+  Word pattern;
+  void operator()(uint8_t* p, int64_t len) const {
+    StoreWord(p, pattern);
+    StoreWord(p + len - static_cast<int64_t>(sizeof(Word)), pattern);
+  }
+};
+
+// Up to this many pixels a flat line is walked pixel by pixel.
+constexpr int64_t kShortLine = 24;
+
+// Writes `count` pixels of a line from p. Step i moves i `major` bytes and
+// floor((r + i s) / d) `minor` bytes, r in [0, d) being where the first
+// pixel lies between two minor steps (d = 2 am, s = 2 an as below): the
+// error term of Bresenham's walk, written out. Lines steeper than one step in
+// two, and short lines, walk pixel by pixel; the others a run at a time, a
+// run being q or q + 1 pixels for q = floor(d / s).
+void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64_t r, int64_t s, int64_t d,
               uint8_t attr) {
-  if (s != 0 && 4 * s > d) {
-    // Runs of fewer than four pixels: one pixel at a time, without branches.
+  // At most one minor step per pixel, and the first pixel between two.
+  VERIFY(count > 0 && s >= 0 && s <= d && r >= 0 && r < d);
+  if (s == 0) {
+    // Horizontal or vertical: one run.
+    if (major == 1) {
+      std::memset(p, attr, static_cast<size_t>(count));
+      return;
+    }
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      p[0] = attr;
+      p[major] = attr;
+      p[2 * major] = attr;
+      p[3 * major] = attr;
+      p += 4 * major;
+    }
+    for (; i < count; ++i, p += major) *p = attr;
+    return;
+  }
+  if (2 * s > d || count <= kShortLine) {
+    // Runs of one or two pixels, or a line too short to pay for the two
+    // divisions that runs need: pixel by pixel, without branches.
+    int64_t e = r - d;
     for (; count > 0; --count) {
       *p = attr;
       e += s;
@@ -82,82 +150,127 @@ void WalkLine(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, int64
     }
     return;
   }
-  // Long runs along the major axis: draw each run whole. After a carry the
-  // error plus d, g, lies in [0, s), and the next run is q or q + 1 long.
-  // A horizontal or vertical line is one run.
-  const int64_t q = s == 0 ? count : d / s;
-  const int64_t r = s == 0 ? 0 : d % s;
-  int64_t run = s == 0 ? count : CeilDiv(-e, s);
-  int64_t g = s == 0 ? 0 : e + run * s;
-  for (;;) {
-    const int64_t len = std::min(run, count);
-    if (major == 1) {
-      std::memset(p, attr, static_cast<size_t>(len));
-    } else {
-      for (int64_t i = 0; i < len; ++i) p[i * major] = attr;
+  // After a carry the remainder g lies in [0, s), and the next run is q + 1
+  // long when g < rest, else q; chosen without a branch.
+  const int64_t q = d / s;
+  const int64_t rest = d % s;
+  const auto runs = [&](auto&& fill_run) {
+    int64_t run = CeilDiv(d - r, s);
+    int64_t g = r - d + run * s;
+    while (count > run) {
+      fill_run(p, run);
+      count -= run;
+      p += run * major + minor;
+      const bool longer = g < rest;
+      run = q + (longer ? 1 : 0);
+      g += longer ? s - rest : -rest;
     }
-    count -= len;
-    if (count == 0) return;
-    p += len * major + minor;
-    if (g < r) {
-      run = q + 1;
-      g += s - r;
-    } else {
-      run = q;
-      g -= r;
+    fill_run(p, count);
+  };
+  if (major != 1) {
+    runs([&](uint8_t* at, int64_t len) {
+      for (int64_t i = 0; i < len; ++i) at[i * major] = attr;
+    });
+    return;
+  }
+  // Along a row. The first and last runs may be shorter than q: those are
+  // written byte by byte; the others by the run length's class.
+  const auto bytes = [&](uint8_t* at, int64_t len) {
+    for (int64_t i = 0; i < len; ++i) at[i] = attr;
+  };
+  const auto by_class = [&](auto fill) {
+    return [&, fill](uint8_t* at, int64_t len) {
+      if (len >= q) fill(at, len);
+      else bytes(at, len);
+    };
+  };
+  if (q < 4) {
+    runs(by_class(WordRuns<uint16_t>{static_cast<uint16_t>(0x0101u * attr)}));
+  } else if (q < 8) {
+    runs(by_class(WordRuns<uint32_t>{0x01010101u * attr}));
+  } else if (q < 16) {
+    runs(by_class(WordRuns<uint64_t>{0x0101010101010101ULL * attr}));
+  } else {
+    runs([&](uint8_t* at, int64_t len) { std::memset(at, attr, static_cast<size_t>(len)); });
+  }
+}
+
+// The visible part of a line of huge extent: at most a page's width or
+// height of pixels, one at a time, the error term in 128 bits.
+void WalkLineWide(uint8_t* p, ptrdiff_t major, ptrdiff_t minor, int64_t count, Int128 r, Int128 s, Int128 d,
+                  uint8_t attr) {
+  VERIFY(count > 0 && s >= 0 && s <= d && r >= 0 && r < d);
+  Int128 e = r - d;
+  for (;;) {
+    *p = attr;
+    if (--count == 0) return;
+    e += s;
+    p += major;
+    if (e >= 0) {
+      p += minor;
+      e -= d;
     }
   }
 }
 
-// The exact clip of a line whose coordinates lie within the exact limit. Step
-// i of the walk along the major axis lies at minor offset
-// k(i) = floor((2 i an + am) / (2 am)), am and an being the major and minor
-// extents: halves round away from the start. The visible steps are solved for
-// directly from that formula.
-int64_t DrawLineExact(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
-  if (x1 == x2 && y1 == y2) return PlotPixel(page, x1, y1, attr);
-  const bool x_major = std::abs(x2 - x1) >= std::abs(y2 - y1);
+// The exact clip of a line whose coordinates lie within the limit of Wide
+// (kNarrowLimit for int64, kExactLimit for Int128). Step i of the walk along
+// the major axis lies at minor offset k(i) = floor((2 i an + am) / (2 am)),
+// am and an being the major and minor extents: halves round away from the
+// start. The visible steps are solved for directly from that formula.
+template <typename Wide>
+int64_t DrawLineExact(Page& page, Wide x1, Wide y1, Wide x2, Wide y2, uint8_t attr) {
+  if (x1 == x2 && y1 == y2) return PlotPixel(page, static_cast<int64_t>(x1), static_cast<int64_t>(y1), attr);
+  const bool x_major = Abs(x2 - x1) >= Abs(y2 - y1);
   // Walk the major axis upwards, so a line and its reverse are the same pixels.
   if (x_major ? x2 < x1 : y2 < y1) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  const int64_t m1 = x_major ? x1 : y1;
-  const int64_t n1 = x_major ? y1 : x1;
-  const int64_t am = x_major ? x2 - x1 : y2 - y1;
-  const int64_t dn = x_major ? y2 - y1 : x2 - x1;
-  const int64_t an = std::abs(dn);
-  const int64_t m_size = x_major ? page.width : page.height;
-  const int64_t n_size = x_major ? page.height : page.width;
+  const Wide m1 = x_major ? x1 : y1;
+  const Wide n1 = x_major ? y1 : x1;
+  const Wide am = x_major ? x2 - x1 : y2 - y1;
+  const Wide dn = x_major ? y2 - y1 : x2 - x1;
+  const Wide an = Abs(dn);
+  const Wide m_size = x_major ? page.width : page.height;
+  const Wide n_size = x_major ? page.height : page.width;
 
-  int64_t i_lo = std::max<int64_t>(0, -m1);
-  int64_t i_hi = std::min<int64_t>(am, m_size - 1 - m1);
+  Wide i_lo = std::max<Wide>(0, -m1);
+  Wide i_hi = std::min<Wide>(am, m_size - 1 - m1);
   // The range of k(i) that lies on the page.
-  const int64_t k_lo = dn >= 0 ? -n1 : n1 - (n_size - 1);
-  const int64_t k_hi = dn >= 0 ? n_size - 1 - n1 : n1;
+  const Wide k_lo = dn >= 0 ? -n1 : n1 - (n_size - 1);
+  const Wide k_hi = dn >= 0 ? n_size - 1 - n1 : n1;
   if (k_hi < 0 || k_lo > an) return 0;
   if (an > 0) {
     // k(i) >= k  <=>  i >= (2k - 1) am / (2 an);  k(i) <= k  <=>  i < (2k + 1) am / (2 an).
-    if (k_lo > 0) i_lo = std::max(i_lo, CeilDiv((2 * k_lo - 1) * am, 2 * an));
-    if (k_hi < an) i_hi = std::min(i_hi, CeilDiv((2 * k_hi + 1) * am, 2 * an) - 1);
+    if (k_lo > 0) i_lo = std::max(i_lo, CeilDiv<Wide>((2 * k_lo - 1) * am, 2 * an));
+    if (k_hi < an) i_hi = std::min(i_hi, CeilDiv<Wide>((2 * k_hi + 1) * am, 2 * an) - 1);
   }
   if (i_lo > i_hi) return 0;
 
-  const int64_t d = 2 * am;
-  const int64_t s = 2 * an;
-  const int64_t numerator = s * i_lo + am;
-  const int64_t k = numerator / d;
-  const int64_t e = numerator % d - d;
-  const int64_t m = m1 + i_lo;
-  const int64_t n = dn >= 0 ? n1 + k : n1 - k;
+  const Wide d = 2 * am;
+  const Wide s = 2 * an;
+  // From the first end, k(0) = 0 and the remainder is am: no division.
+  const Wide numerator = s * i_lo + am;
+  const Wide k = i_lo == 0 ? 0 : numerator / d;
+  const Wide r = i_lo == 0 ? am : numerator % d;
+  const auto m = static_cast<int64_t>(m1 + i_lo);
+  const auto n = static_cast<int64_t>(dn >= 0 ? n1 + k : n1 - k);
   const int64_t x = x_major ? m : n;
   const int64_t y = x_major ? n : m;
   const ptrdiff_t stride = page.width;
   const ptrdiff_t minor_sign = dn >= 0 ? 1 : -1;
   const ptrdiff_t major = x_major ? 1 : stride;
   const ptrdiff_t minor = x_major ? minor_sign * stride : minor_sign;
-  const int64_t count = i_hi - i_lo + 1;
-  WalkLine(page.Row(static_cast<int>(y)) + x, major, minor, count, e, s, d, attr);
+  const auto count = static_cast<int64_t>(i_hi - i_lo + 1);
+  // The solved range starts on the page and stays within its major extent.
+  VERIFY(page.Contains(x, y) && count <= m_size);
+  uint8_t* const start = page.Row(static_cast<int>(y)) + x;
+  if constexpr (sizeof(Wide) == sizeof(int64_t)) {
+    WalkLine(start, major, minor, count, r, s, d, attr);
+  } else {
+    WalkLineWide(start, major, minor, count, r, s, d, attr);
+  }
   return count;
 }
 
@@ -193,11 +306,10 @@ class EllipseOutline {
     a2_ = a * a;
     b2_ = b * b;
     a2b2_ = a2_ * b2_;
+    inv_a2_ = 1 / a2_;
+    inv_b2_ = 1 / b2_;
     max_u_ = HalfWidth(0);
     max_v_ = HalfHeight(0);
-    const double slope_one_v = std::ceil(b2_ / std::sqrt(a2_ + b2_));
-    split_v_ = std::clamp<int64_t>(static_cast<int64_t>(slope_one_v), 0, max_v_ + 1);
-    split_u_ = std::max<int64_t>(0, HalfWidth(split_v_));
   }
 
   int64_t max_u() const { return max_u_; }
@@ -215,7 +327,8 @@ class EllipseOutline {
   int64_t HalfWidth(int64_t v) const {
     if (!Inside(0, v)) return -1;
     const double dv = static_cast<double>(v);
-    int64_t u = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - dv * dv * a2_) / b2_)));
+    // A first guess; the steps below make it exact.
+    int64_t u = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - dv * dv * a2_) * inv_b2_)));
     while (Inside(u + 1, v)) ++u;
     while (!Inside(u, v)) --u;
     return u;
@@ -225,16 +338,113 @@ class EllipseOutline {
   int64_t HalfHeight(int64_t u) const {
     if (!Inside(u, 0)) return -1;
     const double du = static_cast<double>(u);
-    int64_t v = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - du * du * b2_) / a2_)));
+    int64_t v = static_cast<int64_t>(std::sqrt(std::max(0.0, (a2b2_ - du * du * b2_) * inv_a2_)));
     while (Inside(u, v + 1)) ++v;
     while (!Inside(u, v)) --v;
     return v;
+  }
+
+  // The columns u_first..u_last of the outline's pixels in quadrant row v
+  // (0 <= v <= max_v): from W(v + 1) + 1, at least W(v) itself, to W(v).
+  std::pair<int64_t, int64_t> QuadrantRow(int64_t v) const {
+    const int64_t w = HalfWidth(v);
+    return {std::max<int64_t>(0, std::min(HalfWidth(v + 1) + 1, w)), w};
+  }
+
+  // W(v + 1) from w = W(v), and H(u + 1) from h = H(u), stepping inwards.
+  // Where the outline is steep the first step is a toss-up, but a branch the
+  // processor runs ahead of still beats choosing without one: then each
+  // step's disc test waits for the one before.
+  int64_t NextHalfWidth(int64_t w, int64_t v) const {
+    while (w >= 0 && !Inside(w, v + 1)) --w;
+    return w;
+  }
+  int64_t NextHalfHeight(int64_t h, int64_t u) const {
+    while (h >= 0 && !Inside(u + 1, h)) --h;
+    return h;
+  }
+
+  // Paints an outline that lies wholly on the page around the pixel at
+  // `centre`, as the midpoint walk does: where the outline is steep a row at
+  // a time, where it is flat a column at a time, so that each step is one
+  // pixel (rarely more) mirrored into the four quadrants. Any row S may part
+  // the two: rows below S come from the outline's rows, the others from its
+  // columns; S is the first row whose run is longer than a pixel or touches
+  // the vertical axis. Returns the pixels painted.
+  int64_t PaintWhole(uint8_t* centre, ptrdiff_t stride, uint8_t attr) const {
+    // Row 0, on the horizontal axis, mirrored left to right only.
+    int64_t w = max_u_;
+    int64_t w_next = NextHalfWidth(w, 0);
+    const int64_t u0 = std::max<int64_t>(0, std::min(w_next + 1, w));
+    int64_t pixels = 0;
+    if (u0 == 0) {
+      std::memset(centre - w, attr, static_cast<size_t>(2 * w + 1));
+      pixels += 2 * w + 1;
+    } else {
+      std::memset(centre + u0, attr, static_cast<size_t>(w - u0 + 1));
+      std::memset(centre - w, attr, static_cast<size_t>(w - u0 + 1));
+      pixels += 2 * (w - u0 + 1);
+    }
+    // The steep rows: the run of row v is the single pixel W(v) while
+    // W(v + 1) >= W(v) - 1 >= 0.
+    int64_t v = 1;
+    for (w = w_next; v <= max_v_; ++v, w = w_next) {
+      w_next = NextHalfWidth(w, v);
+      if (w < 1 || w_next < w - 1) break;
+      uint8_t* const up = centre - v * stride;
+      uint8_t* const down = centre + v * stride;
+      up[w] = attr;
+      up[-w] = attr;
+      down[w] = attr;
+      down[-w] = attr;
+      pixels += 4;
+    }
+    // The rest, rows S = v and up, column by column: in column u the rows
+    // from H(u + 1) + 1 (at least H(u) itself, and at least S) to H(u).
+    const int64_t split = v;
+    int64_t h = max_v_;
+    for (int64_t u = 0; h >= split; ++u) {
+      const int64_t h_next = NextHalfHeight(h, u);
+      const int64_t lo = std::max(std::min(h_next + 1, h), split);
+      for (int64_t row = lo; row <= h; ++row) {
+        uint8_t* const up = centre - row * stride;
+        uint8_t* const down = centre + row * stride;
+        up[u] = attr;
+        up[-u] = attr;
+        down[u] = attr;
+        down[-u] = attr;
+      }
+      // Column 0, on the vertical axis, is mirrored top to bottom only.
+      pixels += (u == 0 ? 2 : 4) * (h - lo + 1);
+      h = h_next;
+    }
+    return pixels;
+  }
+
+  // Calls row(v, u_first, u_last) for the quadrant rows v_first..v_last in
+  // order, each W found from the one before by stepping inwards.
+  template <typename RowFn>
+  void ForQuadrantRows(int64_t v_first, int64_t v_last, RowFn&& row) const {
+    if (v_first > v_last) return;
+    int64_t w = HalfWidth(v_first);
+    for (int64_t v = v_first; v <= v_last; ++v) {
+      const int64_t w_next = NextHalfWidth(w, v);
+      row(v, std::max<int64_t>(0, std::min(w_next + 1, w)), w);
+      w = w_next;
+    }
   }
 
   // True when the quadrant offset (u, v) is an outline pixel.
   bool OnOutline(int64_t u, int64_t v) const {
     if (!Inside(u, v)) return false;
     return !Inside(u + 1, v) || !Inside(u, v + 1);
+  }
+
+  // True when the whole outline lies on the page: Trace then hands over the
+  // runs in the order of TraceWhole. Written so that no centre, however far,
+  // overflows.
+  bool WhollyOn(const Page& page, int64_t cx, int64_t cy) const {
+    return cx >= max_u_ && cx < page.width - max_u_ && cy >= max_v_ && cy < page.height - max_v_;
   }
 
   // Hands every visible outline pixel once to the sink, as horizontal runs
@@ -245,11 +455,47 @@ class EllipseOutline {
   void Trace(const Page& page, int64_t cx, int64_t cy, Sink& sink) const {
     if (page.width <= 0 || page.height <= 0) return;
     if (cx < -max_u_ || cx > page.width - 1 + max_u_ || cy < -max_v_ || cy > page.height - 1 + max_v_) return;
+    if (WhollyOn(page, cx, cy)) {
+      TraceWhole(cx, cy, sink);
+      return;
+    }
+    // Only the clipped walk splits rows from columns, where the slope is one.
+    const double slope_one_v = std::ceil(b2_ / std::sqrt(a2_ + b2_));
+    split_v_ = std::clamp<int64_t>(static_cast<int64_t>(slope_one_v), 0, max_v_ + 1);
+    split_u_ = std::max<int64_t>(0, HalfWidth(split_v_));
     TraceRows(page, cx, cy, sink);
     TraceColumns(page, cx, cy, sink);
   }
 
  private:
+  // An outline wholly on the page, row by row with nothing to clip. W(v + 1)
+  // follows from W(v) by stepping inwards, so the whole quadrant costs one
+  // test of the disc per step along either axis, like the midpoint walk.
+  template <typename Sink>
+  void TraceWhole(int64_t cx, int64_t cy, Sink& sink) const {
+    VERIFY(max_u_ >= 0 && max_v_ >= 0);
+    const int x = static_cast<int>(cx);
+    const int y = static_cast<int>(cy);
+    int w = static_cast<int>(max_u_);
+    const int max_v = static_cast<int>(max_v_);
+    for (int v = 0; v <= max_v; ++v) {
+      const int w_next = static_cast<int>(NextHalfWidth(w, v));
+      const int u0 = std::max(0, std::min(w_next + 1, w));
+      if (u0 == 0) {
+        sink.Row(y - v, x - w, x + w);
+        if (v != 0) sink.Row(y + v, x - w, x + w);
+      } else {
+        sink.Row(y - v, x - w, x - u0);
+        sink.Row(y - v, x + u0, x + w);
+        if (v != 0) {
+          sink.Row(y + v, x - w, x - u0);
+          sink.Row(y + v, x + u0, x + w);
+        }
+      }
+      w = w_next;
+    }
+  }
+
   // Calls walk(first, last) for the union, in increasing order, of the
   // offsets t in [lo, hi] with c - t or c + t in [0, size).
   template <typename Walk>
@@ -344,8 +590,9 @@ class EllipseOutline {
     });
   }
 
-  double a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625;
-  int64_t max_u_ = 0, max_v_ = 0, split_v_ = 0, split_u_ = 0;
+  double a2_ = 0.25, b2_ = 0.25, a2b2_ = 0.0625, inv_a2_ = 4, inv_b2_ = 4;
+  int64_t max_u_ = 0, max_v_ = 0;
+  mutable int64_t split_v_ = 0, split_u_ = 0;  // set by Trace for the clipped walk
 };
 
 // Paints whole runs.
@@ -355,8 +602,18 @@ struct PaintSink {
   int64_t pixels = 0;
 
   void Row(int y, int x_first, int x_last) {
-    std::memset(page.Row(y) + x_first, attr, static_cast<size_t>(x_last - x_first + 1));
-    pixels += x_last - x_first + 1;
+    uint8_t* p = page.Row(y) + x_first;
+    const int n = x_last - x_first + 1;
+    // Most runs of an outline are a pixel or two long: shorter than a call.
+    if (n <= 4) {
+      p[0] = attr;
+      p[n - 1] = attr;
+      p[n >> 1] = attr;
+      p[(n - 1) >> 1] = attr;
+    } else {
+      std::memset(p, attr, static_cast<size_t>(n));
+    }
+    pixels += n;
   }
   void Column(int x, int y_first, int y_last) {
     uint8_t* p = page.Row(y_first) + x;
@@ -374,6 +631,11 @@ class ArcRange {
   ArcRange(double start, double end, double rx, double ry)
       : start_(Reduce(start)), end_(Reduce(end)), scale_x_(std::max(rx, 1e-9)), scale_y_(std::max(ry, 1e-9)) {
     sweep_ = start_ <= end_ ? end_ - start_ : end_ - start_ + kTwoPi;
+    start_x_ = std::cos(start_);
+    start_y_ = std::sin(start_);
+    end_x_ = std::cos(end_);
+    end_y_ = std::sin(end_);
+    narrow_ = sweep_ <= std::numbers::pi;
   }
 
   // How far past the start, counter-clockwise, the screen offset (dx, dy) lies.
@@ -382,7 +644,26 @@ class ArcRange {
     if (angle < 0) angle += kTwoPi;
     return angle >= start_ ? angle - start_ : angle - start_ + kTwoPi;
   }
-  bool Contains(int64_t dx, int64_t dy) const { return Progress(dx, dy) <= sweep_; }
+  // The side of the arc's two end rays an offset lies on tells the answer
+  // unless it lies within a hair of one of them; only then is the angle
+  // itself worked out, so the pixels stay those of the angle test.
+  bool Contains(int64_t dx, int64_t dy) const {
+    const double x = static_cast<double>(dx) * scale_y_;
+    const double y = static_cast<double>(-dy) * scale_x_;
+    const double after_start = start_x_ * y - start_y_ * x;
+    const double before_end = x * end_y_ - y * end_x_;
+    const double hair = 1e-9 * (std::abs(x) + std::abs(y));
+    if (std::abs(after_start) <= hair || std::abs(before_end) <= hair) return Progress(dx, dy) <= sweep_;
+    // Bitwise, without branches: inside and outside alternate from run to run.
+    const bool a = after_start > 0;
+    const bool b = before_end > 0;
+    return narrow_ ? (a & b) : (a | b);
+  }
+  // Whether a direction at `angle` (in [0, 2 pi), far from both ends) is in the arc.
+  bool ContainsAngle(double angle) const {
+    const double progress = angle >= start_ ? angle - start_ : angle - start_ + kTwoPi;
+    return progress <= sweep_;
+  }
   double start() const { return start_; }
   double end() const { return end_; }
 
@@ -394,27 +675,265 @@ class ArcRange {
   }
 
   double start_, end_, sweep_, scale_x_, scale_y_;
+  double start_x_, start_y_, end_x_, end_y_;  // the end rays' directions
+  bool narrow_;                               // sweep of half a turn or less
 };
 
-// Paints the outline pixels that lie in the arc.
-struct ArcSink {
-  Page& page;
-  uint8_t attr;
-  int64_t cx, cy;
-  const ArcRange& arc;
-  int64_t pixels = 0;
+// Paints the outline pixels that lie in the arc. Along the outline within one
+// quadrant the angle only grows or only falls, so a quadrant that no end
+// ray comes near lies wholly in or out of the arc, and in a quadrant with one
+// ray a run whose two ends agree lies wholly on their side. When the runs
+// come in the order of TraceWhole (each quadrant from its horizontal axis to
+// its vertical one), a quadrant with one ray changes side once: runs are
+// tested at their far end until the change, and not at all after it. Only
+// the rest is tested pixel by pixel. The range is held by value: pixel
+// stores could alias a referenced one and make every test load it again.
+enum class QuadrantSide : uint8_t { kOut, kIn, kOneRay, kTest };
 
-  void Plot(int x, int y) {
-    if (!arc.Contains(x - cx, y - cy)) return;
-    page.Set(x, y, attr);
-    ++pixels;
+// How each quadrant (counter-clockwise from the upper right) lies to the arc:
+// wholly out or in, crossed by one end ray away from its axes (first_in: the
+// side at its horizontal axis), or to be tested pixel by pixel.
+struct ArcQuadrants {
+  std::array<QuadrantSide, 4> side{};
+  std::array<bool, 4> first_in{};
+
+  explicit ArcQuadrants(const ArcRange& arc) {
+    constexpr double kQuarter = std::numbers::pi / 2;
+    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+    for (int q = 0; q < 4; ++q) {
+      const double lo = q * kQuarter;
+      const double hi = (q + 1) * kQuarter;
+      int inside = 0;
+      bool near_axis = false;
+      for (const double ray : {arc.start(), arc.end()}) {
+        for (const double turn : {-kTwoPi, 0.0, kTwoPi}) {
+          const double a = ray + turn;
+          if (a >= lo - kNear && a <= hi + kNear) {
+            near_axis = near_axis || a <= lo + kNear || a >= hi - kNear;
+            ++inside;
+            break;
+          }
+        }
+      }
+      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
+      if (inside == 0) {
+        side[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? QuadrantSide::kIn : QuadrantSide::kOut;
+      } else if (inside == 1 && !near_axis) {
+        side[q] = QuadrantSide::kOneRay;
+        first_in[q] = arc.ContainsAngle(axis);
+      } else {
+        side[q] = QuadrantSide::kTest;
+      }
+    }
   }
+};
+
+// An arc whose whole ellipse lies on the page, quadrant by quadrant, walking
+// only the rows that hold arc pixels. In a quadrant crossed by one ray the
+// far end of each row's run (the end nearer the vertical axis) changes side
+// once from row to row, at the row found by bisection; only that row is
+// tested pixel by pixel. The upper quadrants own row 0 and the right ones
+// column 0, so that every pixel is painted and counted once.
+// Up to this many rows a quadrant's change of side is looked for row by row.
+constexpr int64_t kLinearRows = 24;
+// Arcs of ellipses up to this many rows high (on the page) take the quick way.
+constexpr int64_t kMaxArcRows = 1024;
+
+int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
+                     uint8_t attr) {
+  // Rows are painted unclipped, and the runs are kept on the stack.
+  VERIFY(outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows);
+  const ArcQuadrants quadrants(arc);
+  const int64_t max_v = outline.max_v();
+  // The quadrant's runs, walked once for all four quadrants.
+  struct RowRun {
+    int32_t u_first, u_last;
+  };
+  std::array<RowRun, kMaxArcRows> runs;
+  outline.ForQuadrantRows(0, max_v, [&](int64_t v, int64_t u_first, int64_t u_last) {
+    runs[v] = {static_cast<int32_t>(u_first), static_cast<int32_t>(u_last)};
+  });
+  const ptrdiff_t stride = page.width;
+  uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
+  int64_t pixels = 0;
+  for (int q = 0; q < 4; ++q) {
+    const bool right = q == 0 || q == 3;
+    const bool up = q <= 1;
+    const int64_t su = right ? 1 : -1;
+    const int64_t sv = up ? -1 : 1;
+    const int64_t u_min = right ? 0 : 1;
+    const int64_t v_min = up ? 0 : 1;
+    const auto for_rows = [&](int64_t v_first, int64_t v_last, auto&& row) {
+      for (int64_t v = v_first; v <= v_last; ++v) row(v, runs[v].u_first, runs[v].u_last);
+    };
+    // Paints the run of row v from u_first to u_last, all of it or the
+    // pixels that test in the arc.
+    const auto paint = [&](int64_t v, int64_t u_first, int64_t u_last) {
+      u_first = std::max(u_first, u_min);
+      if (u_first > u_last) return;
+      uint8_t* row = centre + sv * v * stride;
+      for (int64_t u = u_first; u <= u_last; ++u) row[su * u] = attr;
+      pixels += u_last - u_first + 1;
+    };
+    const auto paint_tested = [&](int64_t v, int64_t u_first, int64_t u_last) {
+      u_first = std::max(u_first, u_min);
+      uint8_t* row = centre + sv * v * stride;
+      for (int64_t u = u_first; u <= u_last; ++u) {
+        const bool in = arc.Contains(su * u, sv * v);
+        uint8_t* p = row + su * u;
+        *p = in ? attr : *p;
+        pixels += in;
+      }
+    };
+    switch (quadrants.side[q]) {
+      case QuadrantSide::kOut:
+        break;
+      case QuadrantSide::kIn:
+        for_rows(v_min, max_v, paint);
+        break;
+      case QuadrantSide::kTest:
+        for_rows(v_min, max_v, paint_tested);
+        break;
+      case QuadrantSide::kOneRay: {
+        const bool first_in = quadrants.first_in[q];
+        // The far end of row 0 lies on the horizontal axis, on the first
+        // side; that of row max_v on the vertical axis, past the ray.
+        int64_t past = max_v;  // the first row whose far end is past the ray
+        const auto far_in = [&](int64_t v) { return arc.Contains(su * runs[v].u_first, sv * v); };
+        if (max_v <= kLinearRows) {
+          // Few rows: look at each far end in turn.
+          for (int64_t v = 1; v < max_v; ++v) {
+            if (far_in(v) != first_in) {
+              past = v;
+              break;
+            }
+          }
+        } else {
+          int64_t before = 0;  // far end on the first side
+          while (past - before > 1) {
+            const int64_t mid = before + (past - before) / 2;
+            (far_in(mid) == first_in ? before : past) = mid;
+          }
+        }
+        if (first_in) {
+          for_rows(v_min, past - 1, paint);
+        } else {
+          for_rows(past + 1, max_v, paint);
+        }
+        if (past >= v_min) paint_tested(past, runs[past].u_first, runs[past].u_last);
+        break;
+      }
+    }
+  }
+  return pixels;
+}
+
+class ArcSink {
+ public:
+  ArcSink(Page& page, uint8_t attr, int64_t cx, int64_t cy, const ArcRange& arc, bool walk_order)
+      : pixels_start_(page.pixels.data()), stride_(page.width), attr_(attr), cx_(cx), cy_(cy), arc_(arc),
+        walk_order_(walk_order) {
+    constexpr double kQuarter = std::numbers::pi / 2;
+    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+    for (int q = 0; q < 4; ++q) {
+      const double lo = q * kQuarter;
+      const double hi = (q + 1) * kQuarter;
+      int inside = 0;
+      bool near_axis = false;
+      for (const double ray : {arc.start(), arc.end()}) {
+        for (const double turn : {-kTwoPi, 0.0, kTwoPi}) {
+          const double a = ray + turn;
+          if (a >= lo - kNear && a <= hi + kNear) {
+            near_axis = near_axis || a <= lo + kNear || a >= hi - kNear;
+            ++inside;
+            break;
+          }
+        }
+      }
+      // The quadrant's start, on its horizontal axis: angle 0 or pi.
+      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
+      if (inside == 0) {
+        state_[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? kIn : kOut;
+      } else if (inside == 1 && !near_axis) {
+        state_[q] = kOneRay;
+        first_in_[q] = arc.ContainsAngle(axis);
+      } else {
+        state_[q] = kTest;
+      }
+    }
+  }
+
+  int64_t pixels() const { return pixels_; }
+
   void Row(int y, int x_first, int x_last) {
-    for (int x = x_first; x <= x_last; ++x) Plot(x, y);
+    const int64_t dy = y - cy_;
+    Run(x_first - cx_, x_last - cx_, dy, dy, pixels_start_ + stride_ * y + x_first, 1);
   }
   void Column(int x, int y_first, int y_last) {
-    for (int y = y_first; y <= y_last; ++y) Plot(x, y);
+    const int64_t dx = x - cx_;
+    Run(dx, dx, y_first - cy_, y_last - cy_, pixels_start_ + stride_ * y_first + x, stride_);
   }
+
+ private:
+  enum State : uint8_t { kOut, kIn, kOneRay, kTest };
+
+  // The run of offsets from (dx1, dy1) to (dx2, dy2), one axis fixed, whose
+  // first pixel is at p, the next `step` bytes on.
+  void Run(int64_t dx1, int64_t dx2, int64_t dy1, int64_t dy2, uint8_t* p, ptrdiff_t step) {
+    const int64_t n = std::max(dx2 - dx1, dy2 - dy1) + 1;
+    State state = kTest;
+    if ((dx1 >= 0 || dx2 <= 0) && (dy1 >= 0 || dy2 <= 0)) {
+      const bool right = dx1 >= 0;
+      const bool up = dy1 <= 0 && dy2 <= 0;
+      const int q = up ? (right ? 0 : 1) : (right ? 3 : 2);
+      state = state_[q];
+      if (state == kOneRay && walk_order_) {
+        if (crossed_[q]) {
+          state = first_in_[q] ? kOut : kIn;
+        } else {
+          // The far end of a row run is the one nearer the vertical axis.
+          const bool far_in = right ? arc_.Contains(dx1, dy1) : arc_.Contains(dx2, dy2);
+          if (far_in == first_in_[q]) {
+            state = far_in ? kIn : kOut;
+          } else {
+            crossed_[q] = true;
+            state = kTest;
+          }
+        }
+      } else if (state == kOneRay) {
+        const bool first = arc_.Contains(dx1, dy1);
+        state = n > 1 && first != arc_.Contains(dx2, dy2) ? kTest : (first ? kIn : kOut);
+      }
+    }
+    if (state == kOut) return;
+    if (state == kIn) {
+      for (int64_t i = 0; i < n; ++i) p[i * step] = attr_;
+      pixels_ += n;
+      return;
+    }
+    const int64_t sx = dx2 > dx1 ? 1 : 0;
+    const int64_t sy = dy2 > dy1 ? 1 : 0;
+    int64_t count = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const bool in = arc_.Contains(dx1 + i * sx, dy1 + i * sy);
+      uint8_t* q = p + i * step;
+      *q = in ? attr_ : *q;
+      count += in;
+    }
+    pixels_ += count;
+  }
+
+  uint8_t* pixels_start_;
+  ptrdiff_t stride_;
+  uint8_t attr_;
+  int64_t cx_, cy_;
+  ArcRange arc_;
+  bool walk_order_;
+  // Per quadrant, counter-clockwise from the upper right.
+  std::array<State, 4> state_{};
+  std::array<bool, 4> first_in_{};  // kOneRay: the side at the horizontal axis
+  std::array<bool, 4> crossed_{};   // kOneRay in walk order: the ray is behind
+  int64_t pixels_ = 0;
 };
 
 // The offset of the arc's pixel at the end that lies at `angle`: the first
@@ -482,9 +1001,75 @@ int FindOtherByte(const uint8_t* row, int from, int to, uint8_t value) {
   return to + 1;
 }
 
+// The last x in [from, to] whose byte is not `value`, or from - 1.
+int FindOtherByteBackward(const uint8_t* row, int from, int to, uint8_t value) {
+  int x = to;
+  const uint64_t pattern = 0x0101010101010101ULL * value;
+  while (x - 7 >= from) {
+    uint64_t word;
+    std::memcpy(&word, row + x - 7, sizeof word);
+    if (word != pattern) break;
+    x -= 8;
+  }
+  for (; x >= from; --x) {
+    if (row[x] != value) return x;
+  }
+  return from - 1;
+}
+
+// How many bytes in [from, to] are not `value`.
+int64_t CountOtherBytes(const uint8_t* row, int from, int to, uint8_t value) {
+  int64_t same = 0;
+  int x = from;
+  const uint64_t pattern = 0x0101010101010101ULL * value;
+  for (; x + 7 <= to; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x, sizeof word);
+    const uint64_t d = word ^ pattern;
+    // Bit 7 of each byte that is zero in d, exactly; summed by a multiply
+    // (a population count is a library call without POPCNT in the build).
+    const uint64_t zero = ~(((d & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | d) & 0x8080808080808080ULL;
+    same += static_cast<int64_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; x <= to; ++x) same += row[x] == value;
+  return (to - from + 1) - same;
+}
+
+// n bytes of value from p: short runs, the common case between the walls
+// of a busy page, as two overlapping words instead of a call.
+void FillBytes(uint8_t* p, int n, uint8_t value) {
+  if (n > 16) {
+    std::memset(p, value, static_cast<size_t>(n));
+  } else if (n >= 8) {
+    StoreWord(p, 0x0101010101010101ULL * value);
+    StoreWord(p + n - 8, 0x0101010101010101ULL * value);
+  } else if (n >= 4) {
+    StoreWord(p, 0x01010101u * value);
+    StoreWord(p + n - 4, 0x01010101u * value);
+  } else if (n >= 2) {
+    StoreWord(p, static_cast<uint16_t>(0x0101u * value));
+    StoreWord(p + n - 2, static_cast<uint16_t>(0x0101u * value));
+  } else if (n == 1) {
+    *p = value;
+  }
+}
+
 // The first x in [from, end) whose byte is `value`, or end.
 int FindByte(const uint8_t* row, int from, int end, uint8_t value) {
   if (from >= end) return end;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The next eight bytes first: walls are often that close.
+    if (end - from >= 8) {
+      uint64_t word;
+      std::memcpy(&word, row + from, sizeof word);
+      const uint64_t x = word ^ (0x0101010101010101ULL * value);
+      // Bit 7 of each byte that is zero in x, exactly.
+      const uint64_t zero = ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
+      if (zero != 0) return from + std::countr_zero(zero) / 8;
+      from += 8;
+      if (from >= end) return end;
+    }
+  }
   const void* hit = std::memchr(row + from, value, static_cast<size_t>(end - from));
   return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : end;
 }
@@ -496,13 +1081,30 @@ struct BorderWalls {
   uint8_t border;
 
   int LastWallBefore(int y, int x) const { return FindByteBackward(page.Row(y), x - 1, border); }
+  bool OpenAcross(int y, int from, int to) const { return FindByte(page.Row(y), from, to + 1, border) > to; }
   int NextOpen(int y, int from, int to) const { return FindOtherByte(page.Row(y), from, to, border); }
+  // Every piece that a span finds in row y becomes border, and so do the
+  // walls between them: when the next row is open under all of it, the
+  // pieces' hull is painted at once and stands for all of them. Returns false,
+  // painting nothing, when it is not so.
+  bool PaintHull(int y, int x_open, int first, int to, int next, int& last, int64_t& painted) {
+    // A wall under the first pixel settles it before the row is searched:
+    // so it goes in every row of a shape that narrows, a disc's from its middle.
+    if (next < 0 || next >= page.height || page.Row(next)[first] == border) return false;
+    uint8_t* row = page.Row(y);
+    const int last_open = FindOtherByteBackward(row, x_open, to, border);
+    last = FindByte(row, last_open + 1, page.width, border) - 1;
+    if (next < 0 || next >= page.height || !OpenAcross(next, first, last)) return false;
+    painted = CountOtherBytes(row, first, last, border);
+    FillBytes(row + first, last - first + 1, border);
+    return true;
+  }
   // Paints row y from `first` (the left end of the span, found open) through
   // the open pixel x_open to the next wall; returns the last pixel painted.
   int PaintSpan(int y, int first, int x_open) {
     uint8_t* row = page.Row(y);
     const int last = FindByte(row, x_open + 1, page.width, border) - 1;
-    std::memset(row + first, border, static_cast<size_t>(last - first + 1));
+    FillBytes(row + first, last - first + 1, border);
     return last;
   }
   // Rows from y on, going dy, that are open from edge to edge lie next to
@@ -518,14 +1120,12 @@ struct BorderWalls {
       std::memset(start, border, rows * width);
       return static_cast<int>(rows);
     }
-    uint8_t* start = page.Row(0);
-    const size_t size = static_cast<size_t>(y + 1) * width;
-    // A plain backwards search: memrchr is a GNU extension.
-    size_t open = 0;
-    while (open < size && start[size - 1 - open] != border) ++open;
-    const size_t rows = open / width;
-    std::memset(start + size - rows * width, border, rows * width);
-    return static_cast<int>(rows);
+    // Upwards a row at a time (memrchr, which would take them at once, is a
+    // GNU call): the open rows are those up to the first with a wall.
+    int rows = 0;
+    while (rows <= y && !std::memchr(page.Row(y - rows), border, width)) ++rows;
+    if (rows > 0) std::memset(page.Row(y - rows + 1), border, static_cast<size_t>(rows) * width);
+    return rows;
   }
 };
 
@@ -558,6 +1158,7 @@ struct StampedWalls {
     }
     return -1;
   }
+  bool OpenAcross(int y, int from, int to) const { return NextWall(y, from, to) > to; }
   int NextOpen(int y, int from, int to) const {
     const uint8_t* row = page.Row(y);
     const uint32_t* row_stamps = StampRow(y);
@@ -566,8 +1167,9 @@ struct StampedWalls {
     }
     return to + 1;
   }
-  // Stamps leave no row to skip ahead over.
+  // Stamps leave no row to skip ahead over, and walls between pieces stay.
   int PaintOpenRows(int, int) { return 0; }
+  bool PaintHull(int, int, int, int, int, int&, int64_t&) { return false; }
   int PaintSpan(int y, int first, int x_open) {
     const int last = NextWall(y, x_open + 1, page.width - 1) - 1;
     std::memset(page.Row(y) + first, fill, static_cast<size_t>(last - first + 1));
@@ -581,8 +1183,12 @@ struct StampedWalls {
 // whose neighbours in row y + dy are still to be explored. Each painted span
 // pushes at most three items, so the work list stays within three items per
 // pixel of the page.
+// Spans narrower than this seldom hold several pieces: the hull is not tried.
+constexpr int kHullSpan = 16;
+
 template <typename Walls>
 int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
+  VERIFY(page.Contains(x, y));
   std::vector<FillScratch::Span>& work = scratch.work;
   work.clear();
   const auto painted_box = [&](int x1, int x2, int row1, int row2) {
@@ -618,19 +1224,47 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
         continue;
       }
     }
+    const size_t pieces_start = work.size();
+    int hull_first = 0;
+    int hull_last = -1;
+    int pieces = 0;
     int x_open = walls.NextOpen(row, span.x1, span.x2);
+    if (x_open > span.x2) continue;
+    // Only a piece that starts at the span's first pixel can reach further left.
+    int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
+    {
+      int64_t hull_painted = 0;
+      if (span.x2 - span.x1 >= kHullSpan &&
+          walls.PaintHull(row, x_open, first, span.x2, row + span.dy, hull_last, hull_painted)) {
+        painted += hull_painted;
+        painted_box(first, hull_last, row, row);
+        push(first, hull_last, row, span.dy);
+        if (first < span.x1) push(first, span.x1 - 1, row, -span.dy);
+        if (hull_last > span.x2) push(span.x2 + 1, hull_last, row, -span.dy);
+        continue;
+      }
+    }
     while (x_open <= span.x2) {
-      // Only a piece that starts at the span's first pixel can reach further left.
-      const int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
       const int last = walls.PaintSpan(row, first, x_open);
       painted += last - first + 1;
       painted_box(first, last, row, row);
       push(first, last, row, span.dy);
-      // Parts beyond the parent span also border unexplored pixels behind.
-      if (first < span.x1) push(first, span.x1 - 1, row, -span.dy);
-      if (last > span.x2) push(span.x2 + 1, last, row, -span.dy);
+      if (pieces++ == 0) hull_first = first;
+      hull_last = last;
       x_open = walls.NextOpen(row, last + 2, span.x2);
+      first = x_open;
     }
+    if (pieces == 0) continue;
+    // When the next row is open under all the pieces, each of them would
+    // find and paint the same run there: one item for their hull does it.
+    const int next = row + span.dy;
+    if (pieces > 1 && next >= 0 && next < page.height && walls.OpenAcross(next, hull_first, hull_last)) {
+      work.resize(pieces_start);
+      push(hull_first, hull_last, row, span.dy);
+    }
+    // Parts beyond the parent span also border unexplored pixels behind.
+    if (hull_first < span.x1) push(hull_first, span.x1 - 1, row, -span.dy);
+    if (hull_last > span.x2) push(span.x2 + 1, hull_last, row, -span.dy);
   }
   return painted;
 }
@@ -638,14 +1272,37 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
 }  // namespace
 
 int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr) {
+  VerifyPage(page);
   if (!page.Contains(x, y)) return 0;
   page.Set(static_cast<int>(x), static_cast<int>(y), attr);
   return 1;
 }
 
 int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
+  VerifyPage(page);
+  if (page.Contains(x1, y1) && page.Contains(x2, y2)) {
+    // Both ends on the page, the common case: the walk from the first end,
+    // as DrawLineExact would start it, without solving for the visible part.
+    const bool x_major = Abs(x2 - x1) >= Abs(y2 - y1);
+    if (x_major ? x2 < x1 : y2 < y1) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const int64_t am = x_major ? x2 - x1 : y2 - y1;
+    if (am == 0) return PlotPixel(page, x1, y1, attr);
+    const int64_t dn = x_major ? y2 - y1 : x2 - x1;
+    const ptrdiff_t stride = page.width;
+    const ptrdiff_t minor_sign = dn >= 0 ? 1 : -1;
+    WalkLine(page.Row(static_cast<int>(y1)) + x1, x_major ? 1 : stride, x_major ? minor_sign * stride : minor_sign,
+             am + 1, am, 2 * Abs(dn), 2 * am, attr);
+    return am + 1;
+  }
   if (page.width <= 0 || page.height <= 0) return 0;
-  if (!WithinExactLimit(x1) || !WithinExactLimit(y1) || !WithinExactLimit(x2) || !WithinExactLimit(y2)) {
+  const auto within = [&](int64_t limit) {
+    return Within(x1, limit) && Within(y1, limit) && Within(x2, limit) && Within(y2, limit);
+  };
+  if (within(kNarrowLimit)) return DrawLineExact<int64_t>(page, x1, y1, x2, y2, attr);
+  if (!within(kExactLimit)) {
     // Same order either way round, so a line and its reverse still agree.
     if (std::pair(x2, y2) < std::pair(x1, y1)) {
       std::swap(x1, x2);
@@ -653,11 +1310,15 @@ int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y
     }
     if (!PreClipLine(page, x1, y1, x2, y2)) return 0;
   }
-  return DrawLineExact(page, x1, y1, x2, y2, attr);
+  return DrawLineExact<Int128>(page, x1, y1, x2, y2, attr);
 }
 
 int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr) {
+  VerifyPage(page);
   const EllipseOutline outline(rx, ry);
+  if (outline.WhollyOn(page, cx, cy)) {
+    return outline.PaintWhole(page.Row(static_cast<int>(cy)) + cx, page.width, attr);
+  }
   PaintSink sink{page, attr};
   outline.Trace(page, cx, cy, sink);
   return sink.pixels;
@@ -665,11 +1326,17 @@ int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double 
 
 int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr, double start,
                              double end) {
+  VerifyPage(page);
   const EllipseOutline outline(rx, ry);
   const ArcRange arc(start, end, SaneRadius(rx), SaneRadius(ry));
-  ArcSink sink{page, attr, cx, cy, arc};
-  outline.Trace(page, cx, cy, sink);
-  int64_t pixels = sink.pixels;
+  int64_t pixels = 0;
+  if (page.width > 0 && page.height > 0 && outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows) {
+    pixels = DrawArcWhole(page, outline, arc, cx, cy, attr);
+  } else {
+    ArcSink sink(page, attr, cx, cy, arc, false);
+    outline.Trace(page, cx, cy, sink);
+    pixels = sink.pixels();
+  }
   // Radius lines run to the arc's own end pixels, so that arc and lines close.
   // Offsets beyond the page's reach are dropped with the ellipse itself.
   const auto radius_line = [&](bool at_end) {
@@ -684,6 +1351,7 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
 }
 
 int64_t FloodFillPixels(Page& page, int64_t x, int64_t y, uint8_t fill, uint8_t border, FillScratch& scratch) {
+  VerifyPage(page);
   scratch.left = scratch.top = 0;
   scratch.right = scratch.bottom = -1;
   if (!page.Contains(x, y)) return 0;

@@ -33,8 +33,16 @@ std::string TimeTextOfHundredths(int64_t t) {
   const int64_t h = seconds / 3600;
   const int64_t m = (seconds / 60) % 60;
   const int64_t s = seconds % 60;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(h), static_cast<int>(m), static_cast<int>(s));
+  // Two digits each (the hour is at most 24): written directly, as this is
+  // read thousands of times a second by the clock effect.
+  const auto digits = [](int64_t v, char* out) {
+    out[0] = static_cast<char>('0' + v / 10);
+    out[1] = static_cast<char>('0' + v % 10);
+  };
+  std::string text = "00:00:00";
+  digits(h, &text[0]);
+  digits(m, &text[3]);
+  digits(s, &text[6]);
   return text;
 }
 
