@@ -117,8 +117,7 @@ bool WebHost::Draw(const Display& display) {
     scaled_from_width_ = frame_.width;
     scaled_from_height_ = frame_.height;
     scaler_.Configure(frame_.width, frame_.height, width, height);
-    scaled_.assign(static_cast<size_t>(width) * height, 0);
-    rgba_.assign(scaled_.size(), 0xFF000000u);
+    rgba_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     whole = true;
   }
   return SendChanges(changes, whole);
@@ -147,12 +146,12 @@ bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
     if (strip.empty()) continue;
     // Scaled as the window scales: sharp, every picture pixel the same size
     // to within one canvas pixel, only the pixels an edge crosses blended.
-    const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, scaled_.data(), canvas_width_, strip);
+    // Then, in place, into the byte order the canvas takes.
+    const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_, strip);
     if (out.empty()) continue;
     for (int y = out.y; y < out.y + out.h; ++y) {
-      const uint32_t* source = scaled_.data() + static_cast<size_t>(y) * canvas_width_;
-      uint32_t* target = rgba_.data() + static_cast<size_t>(y) * canvas_width_;
-      for (int x = out.x; x < out.x + out.w; ++x) target[x] = RgbaOf(source[x]);
+      uint32_t* row = rgba_.data() + static_cast<size_t>(y) * canvas_width_;
+      for (int x = out.x; x < out.x + out.w; ++x) row[x] = RgbaOf(row[x]);
     }
     canvas_rects_.insert(canvas_rects_.end(), {out.x, out.y, out.w, out.h});
   }

@@ -72,8 +72,7 @@ class WebHost : public Host {
   int canvas_height_ = 0;
   int scaled_from_width_ = 0;
   int scaled_from_height_ = 0;
-  std::vector<uint32_t> scaled_;      // the canvas's pixels, XRGB
-  std::vector<uint32_t> rgba_;        // the same as the canvas takes them
+  std::vector<uint32_t> rgba_;        // the canvas's pixels, RGBA in memory
   std::vector<PixelRect> strips_;     // the changed part of each strip of rows
   std::vector<int32_t> canvas_rects_;  // x, y, width, height on the canvas of each changed strip
 
