@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "web/dom_keys.h"
 
@@ -28,15 +27,16 @@ constexpr double kStillLagMs = 250;
 // are drawn, each no wider than its changed columns.
 constexpr int kStripRows = 16;
 
-// Sizes the canvas for a picture of width x height at the largest whole
-// multiples that fit the page; returns scale_x | scale_y << 8, with 1 << 16
-// set when the canvas lost its picture and needs all of it.
-EM_JS(int, glimpt_js_prepare_canvas, (int width, int height), { return Module.glimpt.prepare(width, height); });
+// Sizes the canvas to the picture's size on the page in device pixels;
+// returns 1 when the canvas lost its picture and needs all of it.
+EM_JS(int, glimpt_js_prepare_canvas, (), { return Module.glimpt.prepare() ? 1 : 0; });
+EM_JS(int, glimpt_js_canvas_width, (), { return Module.canvas.width; });
+EM_JS(int, glimpt_js_canvas_height, (), { return Module.canvas.height; });
 
-// rects: canvas x, y, width, height and the index of its first pixel in pixels, for each.
-EM_JS(void, glimpt_js_present, (const uint32_t* pixels, int pixel_count, const int32_t* rects, int count), {
-  Module.glimpt.present(HEAPU8.subarray(pixels, pixels + pixel_count * 4),
-                        HEAP32.subarray(rects >> 2, (rects >> 2) + count * 5));
+// pixels: the whole canvas, RGBA; rects: x, y, width, height of each part to put.
+EM_JS(void, glimpt_js_present, (const uint32_t* pixels, int width, int height, const int32_t* rects, int count), {
+  Module.glimpt.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height,
+                        HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4));
 });
 
 // True when the canvas was resized since the last picture and shows none.
@@ -80,6 +80,9 @@ WebHost::WebHost(const WebHostOptions& options, std::vector<ScriptStep> script)
 WebHost::~WebHost() { emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr); }
 
 void WebHost::Present(const Display& display) {
+  // The display reports each boundary's changes once; a picture not drawn
+  // now keeps them for later.
+  pending_area_ = UnionOf(pending_area_, FrameAreaOf(display, display.changes()));
   // Frames of a still picture are counted: see Pace.
   if (unchanged_frames_ < kStillFrames) ++unchanged_frames_;
   if (display.generation() == shown_generation_ && drawn_once_ && !glimpt_js_canvas_needs_picture()) return;
@@ -95,83 +98,67 @@ void WebHost::Present(const Display& display) {
 }
 
 void WebHost::PresentNow(const Display& display) {
+  pending_area_ = UnionOf(pending_area_, FrameAreaOf(display, display.changes()));
   Draw(display);
 }
 
 bool WebHost::Draw(const Display& display) {
   shown_generation_ = display.generation();
+  const FrameChanges changes = RenderFrameArea(display, frame_, pending_area_);
+  pending_area_ = {};
+  bool whole = glimpt_js_prepare_canvas() != 0 || !drawn_once_;
   drawn_once_ = true;
-  RenderFrame(display, frame_);
-  const int prepared = glimpt_js_prepare_canvas(frame_.width, frame_.height);
-  const bool whole = (prepared & (1 << 16)) != 0;
-  if (whole || frame_.width != shown_width_ || frame_.height != shown_height_) {
-    // A value no XRGB pixel has: the whole picture is sent.
-    shown_.assign(static_cast<size_t>(frame_.width) * frame_.height, 0xFF000000u);
-    shown_width_ = frame_.width;
-    shown_height_ = frame_.height;
+  const int width = glimpt_js_canvas_width();
+  const int height = glimpt_js_canvas_height();
+  if (width != canvas_width_ || height != canvas_height_ || frame_.width != scaled_from_width_ ||
+      frame_.height != scaled_from_height_) {
+    canvas_width_ = width;
+    canvas_height_ = height;
+    scaled_from_width_ = frame_.width;
+    scaled_from_height_ = frame_.height;
+    scaler_.Configure(frame_.width, frame_.height, width, height);
+    rgba_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    whole = true;
   }
-  FindChangedStrips();
-  if (changed_rects_.empty()) return false;
-  SendChangedStrips(prepared & 0xFF, (prepared >> 8) & 0xFF);
-  return true;
+  return SendChanges(changes, whole);
 }
 
-void WebHost::FindChangedStrips() {
-  const int width = shown_width_;
-  const int height = shown_height_;
-  const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint32_t);
-  changed_rects_.clear();
-  for (int top = 0; top < height; top += kStripRows) {
-    const int bottom = std::min(height, top + kStripRows);
-    int left = width, right = -1, first_row = -1, last_row = -1;
-    for (int y = top; y < bottom; ++y) {
-      const uint32_t* source = frame_.pixels.data() + static_cast<size_t>(y) * width;
-      uint32_t* shown = shown_.data() + static_cast<size_t>(y) * width;
-      if (std::memcmp(source, shown, row_bytes) == 0) continue;
-      int row_left = 0;
-      while (source[row_left] == shown[row_left]) ++row_left;
-      int row_right = width - 1;
-      while (source[row_right] == shown[row_right]) --row_right;
-      std::memcpy(shown + row_left, source + row_left, static_cast<size_t>(row_right - row_left + 1) * sizeof(uint32_t));
-      left = std::min(left, row_left);
-      right = std::max(right, row_right);
-      if (first_row < 0) first_row = y;
-      last_row = y;
+bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
+  const int strip_count = (frame_.height + kStripRows - 1) / kStripRows;
+  strips_.assign(static_cast<size_t>(strip_count), PixelRect{});
+  const PixelRect all{0, 0, frame_.width, frame_.height};
+  const auto add = [&](PixelRect r) {
+    r = ClipTo(r, frame_.width, frame_.height);
+    if (r.empty()) return;
+    for (int strip = r.y / kStripRows; strip * kStripRows < r.y + r.h; ++strip) {
+      const int top = std::max(r.y, strip * kStripRows);
+      const int bottom = std::min(r.y + r.h, (strip + 1) * kStripRows);
+      strips_[strip] = UnionOf(strips_[strip], PixelRect{r.x, top, r.w, bottom - top});
     }
-    if (right < 0) continue;
-    changed_rects_.insert(changed_rects_.end(), {left, first_row, right - left + 1, last_row - first_row + 1});
+  };
+  if (whole) {
+    add(all);
+  } else {
+    for (const PixelRect& r : changes.rects) add(r);
   }
-}
-
-void WebHost::SendChangedStrips(int scale_x, int scale_y) {
-  scale_x = std::max(1, scale_x);
-  scale_y = std::max(1, scale_y);
-  size_t total = 0;
-  for (size_t i = 0; i < changed_rects_.size(); i += 4) {
-    total += static_cast<size_t>(changed_rects_[i + 2]) * scale_x * changed_rects_[i + 3] * scale_y;
-  }
-  packed_.resize(total);
   canvas_rects_.clear();
-  uint32_t* out = packed_.data();
-  for (size_t i = 0; i < changed_rects_.size(); i += 4) {
-    const int x = changed_rects_[i], y = changed_rects_[i + 1], w = changed_rects_[i + 2], h = changed_rects_[i + 3];
-    const size_t out_width = static_cast<size_t>(w) * scale_x;
-    canvas_rects_.insert(canvas_rects_.end(), {x * scale_x, y * scale_y, w * scale_x, h * scale_y,
-                                               static_cast<int32_t>(out - packed_.data())});
-    // The canvas takes the picture scaled by whole numbers, every pixel a
-    // block of scale_x x scale_y: sharp, whatever the browser does after.
-    for (int row = y; row < y + h; ++row) {
-      const uint32_t* source = shown_.data() + static_cast<size_t>(row) * shown_width_ + x;
-      uint32_t* first = out;
-      for (int column = 0; column < w; ++column) {
-        const uint32_t rgba = RgbaOf(source[column]);
-        for (int k = 0; k < scale_x; ++k) *out++ = rgba;
-      }
-      for (int k = 1; k < scale_y; ++k) out = std::copy(first, first + out_width, out);
+  for (const PixelRect& strip : strips_) {
+    if (strip.empty()) continue;
+    // Scaled as the window scales: sharp, every picture pixel the same size
+    // to within one canvas pixel, only the pixels an edge crosses blended.
+    // Then, in place, into the byte order the canvas takes.
+    const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_, strip);
+    if (out.empty()) continue;
+    for (int y = out.y; y < out.y + out.h; ++y) {
+      uint32_t* row = rgba_.data() + static_cast<size_t>(y) * canvas_width_;
+      for (int x = out.x; x < out.x + out.w; ++x) row[x] = RgbaOf(row[x]);
     }
+    canvas_rects_.insert(canvas_rects_.end(), {out.x, out.y, out.w, out.h});
   }
-  glimpt_js_present(packed_.data(), static_cast<int>(packed_.size()), canvas_rects_.data(),
-                    static_cast<int>(canvas_rects_.size() / 5));
+  if (canvas_rects_.empty()) return false;
+  glimpt_js_present(rgba_.data(), canvas_width_, canvas_height_, canvas_rects_.data(),
+                    static_cast<int>(canvas_rects_.size() / 4));
+  return true;
 }
 
 void WebHost::Yield(double ms) {

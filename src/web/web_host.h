@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "display/frame.h"
+#include "display/pixel_rect.h"
+#include "display/scaler.h"
 #include "host/key_script.h"
 #include "host/script_player.h"
 #include "machine/host_link.h"
@@ -45,10 +47,9 @@ class WebHost : public Host {
  private:
   // Draws the parts of the picture that differ from the one shown; false when none did.
   bool Draw(const Display& display);
-  // Finds the strips of the rendered frame that differ from shown_ and takes them into shown_.
-  void FindChangedStrips();
-  // Scales the changed strips by whole numbers into packed_ and hands them to the page.
-  void SendChangedStrips(int scale_x, int scale_y);
+  // Scales the strips of the picture that changed (all of it when whole) into the
+  // canvas's pixels and hands them to the page.
+  bool SendChanges(const FrameChanges& changes, bool whole);
   // Lets the browser run its events and draw for at least ms milliseconds.
   void Yield(double ms);
 
@@ -58,15 +59,22 @@ class WebHost : public Host {
   std::vector<KeyPress> pending_;
   LocalStorageFileStore files_;
 
+  // The picture as last rendered; only the parts the display reports changed
+  // are rendered again.
   Frame frame_;
-  std::vector<uint32_t> shown_;  // the picture on the canvas, XRGB as rendered
-  int shown_width_ = 0;
-  int shown_height_ = 0;
+  PixelRect pending_area_;  // changed since the picture was last drawn
   uint64_t shown_generation_ = 0;
   bool drawn_once_ = false;
-  std::vector<int32_t> changed_rects_;  // x, y, width, height of each changed strip, in picture pixels
-  std::vector<int32_t> canvas_rects_;   // the same on the canvas, scaled, and where its pixels start in packed_
-  std::vector<uint32_t> packed_;        // the scaled pixels of the changed strips, one after the other
+  // The canvas holds the picture at the size it has on screen, in device
+  // pixels, scaled as the window scales it; the browser only copies it.
+  SharpScaler scaler_;
+  int canvas_width_ = 0;
+  int canvas_height_ = 0;
+  int scaled_from_width_ = 0;
+  int scaled_from_height_ = 0;
+  std::vector<uint32_t> rgba_;        // the canvas's pixels, RGBA in memory
+  std::vector<PixelRect> strips_;     // the changed part of each strip of rows
+  std::vector<int32_t> canvas_rects_;  // x, y, width, height on the canvas of each changed strip
 
   bool pacing_started_ = false;
   double real_origin_ms_ = 0;
