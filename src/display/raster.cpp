@@ -274,6 +274,70 @@ int64_t DrawLineExact(Page& page, Wide x1, Wide y1, Wide x2, Wide y2, uint8_t at
   return count;
 }
 
+// Both ends on the page, the common case: the walk from the first end, as
+// DrawLineExact would start it, without solving for the visible part. Short
+// lines, most of what the effects draw, are walked here, so that the call
+// costs little more than its pixels.
+int64_t DrawLineOnPage(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
+  const ptrdiff_t stride = page.width;
+  const int64_t dx = x2 - x1;
+  const int64_t dy = y2 - y1;
+  const int64_t ax = Abs(dx);
+  const int64_t ay = Abs(dy);
+  // Walk the major axis upwards, so a line and its reverse are the same pixels.
+  const bool x_major = ax >= ay;
+  const bool from_second = x_major ? dx < 0 : dy < 0;
+  const int64_t x = from_second ? x2 : x1;
+  const int64_t y = from_second ? y2 : y1;
+  // The minor axis's direction from the end the walk starts at.
+  const bool minor_up = (x_major ? dy : dx) < 0 ? !from_second : from_second;
+  const int64_t am = x_major ? ax : ay;
+  const int64_t an = x_major ? ay : ax;
+  const ptrdiff_t major = x_major ? 1 : stride;
+  const ptrdiff_t minor_step = x_major ? stride : 1;
+  const ptrdiff_t minor = minor_up ? -minor_step : minor_step;
+  uint8_t* p = page.pixels.data() + y * stride + x;
+  int64_t count = am + 1;
+  if (count > kShortLine) {
+    WalkLine(p, major, minor, count, am, 2 * an, 2 * am, attr);
+    return count;
+  }
+  // WalkLine's pixel-by-pixel walk, the error term starting at r - d = -am.
+  const int64_t s = 2 * an;
+  const int64_t d = 2 * am;
+  int64_t e = -am;
+  for (;;) {
+    *p = attr;
+    if (--count == 0) break;
+    e += s;
+    const bool carry = e >= 0;
+    p += major + (carry ? minor : 0);
+    e -= carry ? d : 0;
+  }
+  return am + 1;
+}
+
+// Lines with an end off the page, out of line so that the common case
+// above stays a small call.
+[[gnu::noinline]] int64_t DrawLineClipped(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                                          uint8_t attr) {
+  if (page.width <= 0 || page.height <= 0) return 0;
+  const auto within = [&](int64_t limit) {
+    return Within(x1, limit) && Within(y1, limit) && Within(x2, limit) && Within(y2, limit);
+  };
+  if (within(kNarrowLimit)) return DrawLineExact<int64_t>(page, x1, y1, x2, y2, attr);
+  if (!within(kExactLimit)) {
+    // Same order either way round, so a line and its reverse still agree.
+    if (std::pair(x2, y2) < std::pair(x1, y1)) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    if (!PreClipLine(page, x1, y1, x2, y2)) return 0;
+  }
+  return DrawLineExact<Int128>(page, x1, y1, x2, y2, attr);
+}
+
+
 // ---------------------------------------------------------------------------
 // Ellipses
 
@@ -1255,6 +1319,14 @@ struct MarkedWalls {
   }
   template <bool kOpen>
   int Next(int y, int from, int to) {
+    if constexpr (!kOpen) {
+      // Where a row not looked at yet holds neither colour, it is open
+      // whatever its marks would be: it need not be looked at for that.
+      if (scratch.row_state[static_cast<size_t>(y)] == kUnseen) {
+        const int wall = Forward<false, false>(page.Row(y), nullptr, from, to);
+        if (wall > to) return wall;
+      }
+    }
     const uint8_t* marks = Marks(y);
     const uint8_t* row = page.Row(y);
     return marks ? Forward<kOpen, true>(row, marks, from, to) : Forward<kOpen, false>(row, nullptr, from, to);
@@ -1446,37 +1518,8 @@ int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr) {
 
 int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
   VerifyPage(page);
-  if (page.Contains(x1, y1) && page.Contains(x2, y2)) {
-    // Both ends on the page, the common case: the walk from the first end,
-    // as DrawLineExact would start it, without solving for the visible part.
-    const bool x_major = Abs(x2 - x1) >= Abs(y2 - y1);
-    if (x_major ? x2 < x1 : y2 < y1) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    const int64_t am = x_major ? x2 - x1 : y2 - y1;
-    if (am == 0) return PlotPixel(page, x1, y1, attr);
-    const int64_t dn = x_major ? y2 - y1 : x2 - x1;
-    const ptrdiff_t stride = page.width;
-    const ptrdiff_t minor_sign = dn >= 0 ? 1 : -1;
-    WalkLine(page.Row(static_cast<int>(y1)) + x1, x_major ? 1 : stride, x_major ? minor_sign * stride : minor_sign,
-             am + 1, am, 2 * Abs(dn), 2 * am, attr);
-    return am + 1;
-  }
-  if (page.width <= 0 || page.height <= 0) return 0;
-  const auto within = [&](int64_t limit) {
-    return Within(x1, limit) && Within(y1, limit) && Within(x2, limit) && Within(y2, limit);
-  };
-  if (within(kNarrowLimit)) return DrawLineExact<int64_t>(page, x1, y1, x2, y2, attr);
-  if (!within(kExactLimit)) {
-    // Same order either way round, so a line and its reverse still agree.
-    if (std::pair(x2, y2) < std::pair(x1, y1)) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    if (!PreClipLine(page, x1, y1, x2, y2)) return 0;
-  }
-  return DrawLineExact<Int128>(page, x1, y1, x2, y2, attr);
+  if (page.Contains(x1, y1) && page.Contains(x2, y2)) return DrawLineOnPage(page, x1, y1, x2, y2, attr);
+  return DrawLineClipped(page, x1, y1, x2, y2, attr);
 }
 
 int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr) {
