@@ -25,8 +25,9 @@
 //   finding its spans. The pages: one dot every 10 x 10 pixels, the Night
 //   Moon sky once its stars are out, a page of the 16 Color Prism's fans.
 //   "as_border" fills as the effects mostly do, the fill being the border
-//   colour; the others fill with another colour, which must also mark each
-//   pixel visited. An empty page is the best case and is kept only as that.
+//   colour; the others fill with another colour, which must also tell the
+//   pixels it painted from those already of its colour. An empty page is the
+//   best case and is kept only as that.
 // - Line/pillars, Turtle/triangle, Text/glyphs: the drawing that dominates
 //   3-D Pillars, the rosette and Time Display, for their own sake.
 // The line sets, ellipse sizes and pages are built once, before timing; every

@@ -755,20 +755,54 @@ TEST(FloodFillPixels, FillsThroughPixelsAlreadyOfTheFillColour) {
   }
 }
 
-TEST(FloodFillPixels, KeepsWorkingWhenTheStampWraps) {
-  Page page(6, 4);
-  page.Fill(2);  // already of the fill colour, so only the marks tell what was visited
+TEST(FloodFillPixels, ReusesItsScratchAcrossFillsAndPageSizes) {
   FillScratch scratch;
-  scratch.visited_stamp.assign(page.pixels.size(), 1);  // marks left by an old fill with stamp 1
-  scratch.stamp = std::numeric_limits<uint32_t>::max();
+  Page page(6, 4);
+  page.Fill(2);  // already of the fill colour, so only the marks tell what was painted
   EXPECT_EQ(FloodFillPixels(page, 0, 0, 2, 1, scratch), 24);
-  EXPECT_EQ(CountAttr(page, 2), 24);
+  EXPECT_EQ(FloodFillPixels(page, 5, 3, 2, 1, scratch), 24);
   EXPECT_EQ(FloodFillPixels(page, 5, 3, 3, 1, scratch), 24);
   EXPECT_EQ(CountAttr(page, 3), 24);
   // A page of another size brings its own marks.
   Page wide(9, 2);
   EXPECT_EQ(FloodFillPixels(wide, 8, 1, 2, 1, scratch), 18);
-  EXPECT_EQ(scratch.visited_stamp.size(), wide.pixels.size());
+  EXPECT_EQ(scratch.marks.size(), wide.pixels.size());
+}
+
+// Several fills in a row on one page and one scratch, in colours that are
+// already on the page inside and outside the region, on pages wider than
+// the words the fill scans by.
+TEST(FloodFillPixels, RepeatedFillsOnBusyPagesMatchAPlainFill) {
+  std::mt19937 rng(7);
+  FillScratch scratch;
+  for (int i = 0; i < 60; ++i) {
+    const int width = 1 + static_cast<int>(rng() % 90);
+    const int height = 1 + static_cast<int>(rng() % 25);
+    const int density = static_cast<int>(rng() % 50);
+    Page ours(width, height);
+    for (uint8_t& p : ours.pixels) {
+      p = static_cast<int>(rng() % 100) < density ? 1 : static_cast<uint8_t>(rng() % 4);
+    }
+    Page reference = ours;
+    for (int round = 0; round < 6; ++round) {
+      const int x = static_cast<int>(rng() % width);
+      const int y = static_cast<int>(rng() % height);
+      const auto fill = static_cast<uint8_t>(rng() % 4);
+      const uint8_t border = rng() % 4 == 0 ? 3 : 1;
+      const Page before = ours;
+      const int64_t painted = FloodFillPixels(ours, x, y, fill, border, scratch);
+      const std::string context = "page " + std::to_string(i) + " round " + std::to_string(round);
+      ASSERT_EQ(painted, ReferenceFill(reference, x, y, fill, border)) << context << "\nbefore:\n" << Art(before);
+      ASSERT_EQ(Art(ours), Art(reference)) << context << "\nbefore:\n" << Art(before);
+      for (int py = 0; py < height; ++py) {
+        for (int px = 0; px < width; ++px) {
+          if (ours.At(px, py) == before.At(px, py)) continue;
+          ASSERT_TRUE(px >= scratch.left && px <= scratch.right && py >= scratch.top && py <= scratch.bottom)
+              << context << ": (" << px << ", " << py << ") changed outside the reported box";
+        }
+      }
+    }
+  }
 }
 
 TEST(FloodFillPixels, FillsAWholeEmptyPage) {

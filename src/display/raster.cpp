@@ -274,6 +274,70 @@ int64_t DrawLineExact(Page& page, Wide x1, Wide y1, Wide x2, Wide y2, uint8_t at
   return count;
 }
 
+// Both ends on the page, the common case: the walk from the first end, as
+// DrawLineExact would start it, without solving for the visible part. Short
+// lines, most of what the effects draw, are walked here, so that the call
+// costs little more than its pixels.
+int64_t DrawLineOnPage(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
+  const ptrdiff_t stride = page.width;
+  const int64_t dx = x2 - x1;
+  const int64_t dy = y2 - y1;
+  const int64_t ax = Abs(dx);
+  const int64_t ay = Abs(dy);
+  // Walk the major axis upwards, so a line and its reverse are the same pixels.
+  const bool x_major = ax >= ay;
+  const bool from_second = x_major ? dx < 0 : dy < 0;
+  const int64_t x = from_second ? x2 : x1;
+  const int64_t y = from_second ? y2 : y1;
+  // The minor axis's direction from the end the walk starts at.
+  const bool minor_up = (x_major ? dy : dx) < 0 ? !from_second : from_second;
+  const int64_t am = x_major ? ax : ay;
+  const int64_t an = x_major ? ay : ax;
+  const ptrdiff_t major = x_major ? 1 : stride;
+  const ptrdiff_t minor_step = x_major ? stride : 1;
+  const ptrdiff_t minor = minor_up ? -minor_step : minor_step;
+  uint8_t* p = page.pixels.data() + y * stride + x;
+  int64_t count = am + 1;
+  if (count > kShortLine) {
+    WalkLine(p, major, minor, count, am, 2 * an, 2 * am, attr);
+    return count;
+  }
+  // WalkLine's pixel-by-pixel walk, the error term starting at r - d = -am.
+  const int64_t s = 2 * an;
+  const int64_t d = 2 * am;
+  int64_t e = -am;
+  for (;;) {
+    *p = attr;
+    if (--count == 0) break;
+    e += s;
+    const bool carry = e >= 0;
+    p += major + (carry ? minor : 0);
+    e -= carry ? d : 0;
+  }
+  return am + 1;
+}
+
+// Lines with an end off the page, out of line so that the common case
+// above stays a small call.
+[[gnu::noinline]] int64_t DrawLineClipped(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                                          uint8_t attr) {
+  if (page.width <= 0 || page.height <= 0) return 0;
+  const auto within = [&](int64_t limit) {
+    return Within(x1, limit) && Within(y1, limit) && Within(x2, limit) && Within(y2, limit);
+  };
+  if (within(kNarrowLimit)) return DrawLineExact<int64_t>(page, x1, y1, x2, y2, attr);
+  if (!within(kExactLimit)) {
+    // Same order either way round, so a line and its reverse still agree.
+    if (std::pair(x2, y2) < std::pair(x1, y1)) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    if (!PreClipLine(page, x1, y1, x2, y2)) return 0;
+  }
+  return DrawLineExact<Int128>(page, x1, y1, x2, y2, attr);
+}
+
+
 // ---------------------------------------------------------------------------
 // Ellipses
 
@@ -1129,53 +1193,227 @@ struct BorderWalls {
   }
 };
 
-// Fill differing from border: painted pixels stay in the region, so each one
-// also gets this fill's stamp, and a stamped pixel counts as a wall.
-struct StampedWalls {
+// Bit 7 of each byte of x that is zero, exactly: no carry crosses a byte.
+uint64_t ZeroBytes(uint64_t x) {
+  return ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
+}
+
+uint64_t LoadWord(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Eight pixels at a time where the first in memory is the lowest byte.
+constexpr bool kWordScans = std::endian::native == std::endian::little;
+
+// Fill differing from border: painted pixels stay in the region, and a
+// painted pixel is a wall. A pixel of the fill colour is a wall unless it
+// was of that colour before the fill and has not been painted yet; such
+// pixels are rare, so each row is looked at once, before the fill paints in
+// it, and only a row that holds some gets marks (0x80 per pixel) to tell
+// them apart. Elsewhere a wall is simply a byte of border or fill, found a
+// word at a time.
+struct MarkedWalls {
+  static constexpr uint8_t kUnseen = 0;
+  static constexpr uint8_t kPlain = 1;   // held no pixel of the fill colour
+  static constexpr uint8_t kMarked = 2;  // has marks
+
   Page& page;
+  FillScratch& scratch;
   uint8_t fill;
   uint8_t border;
-  uint32_t* stamps;
-  uint32_t stamp;
+  uint64_t fill_word = 0x0101010101010101ULL * fill;
+  uint64_t border_word = 0x0101010101010101ULL * border;
 
-  bool IsWall(const uint8_t* row, const uint32_t* row_stamps, int x) const {
-    return row[x] == border || (row[x] == fill && row_stamps[x] == stamp);
+  // The marks of row y, or null for a plain row; looks at the row first.
+  const uint8_t* Marks(int y) {
+    uint8_t& state = scratch.row_state[static_cast<size_t>(y)];
+    const size_t width = static_cast<size_t>(page.width);
+    if (state == kUnseen) {
+      const uint8_t* row = page.Row(y);
+      if (std::memchr(row, fill, width) == nullptr) {
+        state = kPlain;
+      } else {
+        state = kMarked;
+        scratch.marked_rows.push_back(y);
+        uint8_t* marks = scratch.marks.data() + static_cast<size_t>(y) * width;
+        for (size_t x = 0; x < width; ++x) marks[x] = row[x] == fill ? 0x80 : 0;
+      }
+    }
+    return state == kMarked ? scratch.marks.data() + static_cast<size_t>(y) * width : nullptr;
   }
-  const uint32_t* StampRow(int y) const { return stamps + static_cast<size_t>(y) * page.width; }
-  int NextWall(int y, int from, int to) const {
-    const uint8_t* row = page.Row(y);
-    const uint32_t* row_stamps = StampRow(y);
-    for (int x = from; x <= to; ++x) {
-      if (IsWall(row, row_stamps, x)) return x;
+
+  // Bit 7 of each of the eight pixels from x that is a wall.
+  template <bool kHasMarks>
+  uint64_t WallBits(const uint8_t* row, const uint8_t* marks, int x) const {
+    const uint64_t word = LoadWord(row + x);
+    uint64_t filled = ZeroBytes(word ^ fill_word);
+    if constexpr (kHasMarks) filled &= ~LoadWord(marks + x);
+    return ZeroBytes(word ^ border_word) | filled;
+  }
+  template <bool kHasMarks>
+  bool IsWall(const uint8_t* row, const uint8_t* marks, int x) const {
+    if (row[x] == border) return true;
+    if constexpr (kHasMarks) return row[x] == fill && marks[x] == 0;
+    return row[x] == fill;
+  }
+
+  // From x, past the blocks of kBlock pixels up to `to` that hold neither
+  // border nor fill; returns where the first other block starts.
+  static constexpr int kBlock = 128;
+  int SkipBlocksWithout(const uint8_t* row, int x, int to) const {
+    for (; x + kBlock - 1 <= to; x += kBlock) {
+      uint8_t any = 0;
+      for (int i = 0; i < kBlock; ++i) {
+        any |= static_cast<uint8_t>((row[x + i] == border ? 0xFF : 0) | (row[x + i] == fill ? 0xFF : 0));
+      }
+      if (any != 0) break;
+    }
+    return x;
+  }
+
+  // The first x in [from, to] that is open (kOpen) or a wall, or to + 1.
+  template <bool kOpen, bool kHasMarks>
+  int Forward(const uint8_t* row, const uint8_t* marks, int from, int to) const {
+    int x = from;
+    if constexpr (!kOpen && !kHasMarks) {
+      // A wall is a byte of either colour: a word first, as walls are often
+      // that close, then blocks in a form the vectoriser takes.
+      if constexpr (kWordScans) {
+        if (x + 7 <= to) {
+          const uint64_t bits = WallBits<false>(row, nullptr, x);
+          if (bits != 0) return x + std::countr_zero(bits) / 8;
+          x += 8;
+        }
+      }
+      x = SkipBlocksWithout(row, x, to);
+    }
+    if constexpr (kWordScans) {
+      for (; x + 7 <= to; x += 8) {
+        uint64_t bits = WallBits<kHasMarks>(row, marks, x);
+        if constexpr (kOpen) bits ^= 0x8080808080808080ULL;
+        if (bits != 0) return x + std::countr_zero(bits) / 8;
+      }
+    }
+    for (; x <= to; ++x) {
+      if (IsWall<kHasMarks>(row, marks, x) != kOpen) return x;
     }
     return to + 1;
   }
-  int LastWallBefore(int y, int x) const {
-    const uint8_t* row = page.Row(y);
-    const uint32_t* row_stamps = StampRow(y);
-    for (--x; x >= 0; --x) {
-      if (IsWall(row, row_stamps, x)) return x;
+  // The last such x in [from, to], or from - 1.
+  template <bool kOpen, bool kHasMarks>
+  int Backward(const uint8_t* row, const uint8_t* marks, int from, int to) const {
+    int x = to;
+    if constexpr (kWordScans) {
+      for (; x - 7 >= from; x -= 8) {
+        uint64_t bits = WallBits<kHasMarks>(row, marks, x - 7);
+        if constexpr (kOpen) bits ^= 0x8080808080808080ULL;
+        if (bits != 0) return x - 7 + (63 - std::countl_zero(bits)) / 8;
+      }
     }
-    return -1;
-  }
-  bool OpenAcross(int y, int from, int to) const { return NextWall(y, from, to) > to; }
-  int NextOpen(int y, int from, int to) const {
-    const uint8_t* row = page.Row(y);
-    const uint32_t* row_stamps = StampRow(y);
-    for (int x = from; x <= to; ++x) {
-      if (!IsWall(row, row_stamps, x)) return x;
+    for (; x >= from; --x) {
+      if (IsWall<kHasMarks>(row, marks, x) != kOpen) return x;
     }
-    return to + 1;
+    return from - 1;
   }
-  // Stamps leave no row to skip ahead over, and walls between pieces stay.
-  int PaintOpenRows(int, int) { return 0; }
-  bool PaintHull(int, int, int, int, int, int&, int64_t&) { return false; }
+  template <bool kOpen>
+  int Next(int y, int from, int to) {
+    if constexpr (!kOpen) {
+      // Where a row not looked at yet holds neither colour, it is open
+      // whatever its marks would be: it need not be looked at for that.
+      if (scratch.row_state[static_cast<size_t>(y)] == kUnseen) {
+        const int wall = Forward<false, false>(page.Row(y), nullptr, from, to);
+        if (wall > to) return wall;
+      }
+    }
+    const uint8_t* marks = Marks(y);
+    const uint8_t* row = page.Row(y);
+    return marks ? Forward<kOpen, true>(row, marks, from, to) : Forward<kOpen, false>(row, nullptr, from, to);
+  }
+  template <bool kOpen>
+  int Last(int y, int from, int to) {
+    const uint8_t* marks = Marks(y);
+    const uint8_t* row = page.Row(y);
+    return marks ? Backward<kOpen, true>(row, marks, from, to) : Backward<kOpen, false>(row, nullptr, from, to);
+  }
+
+  // Painting a row's pixels of the fill colour makes them walls.
+  void Unmark(int y, int from, int to) {
+    if (scratch.row_state[static_cast<size_t>(y)] != kMarked) return;
+    std::memset(scratch.marks.data() + static_cast<size_t>(y) * page.width + from, 0,
+                static_cast<size_t>(to - from + 1));
+  }
+
+  int LastWallBefore(int y, int x) { return Last<false>(y, 0, x - 1); }
+  bool OpenAcross(int y, int from, int to) { return Next<false>(y, from, to) > to; }
+  int NextOpen(int y, int from, int to) { return Next<true>(y, from, to); }
+
+  // As for BorderWalls, but the walls between the pieces keep their colour:
+  // border stays border, and the others are painted pixels already.
+  bool PaintHull(int y, int x_open, int first, int to, int next, int& last, int64_t& painted) {
+    if (next < 0 || next >= page.height) return false;
+    if (Next<false>(next, first, first) == first) return false;
+    const int last_open = Last<true>(y, x_open, to);
+    last = Next<false>(y, last_open + 1, page.width - 1) - 1;
+    if (!OpenAcross(next, first, last)) return false;
+    const uint8_t* marks = Marks(y);
+    painted = marks ? PaintAround<true>(y, marks, first, last) : PaintAround<false>(y, nullptr, first, last);
+    Unmark(y, first, last);
+    return true;
+  }
+  // Paints the open pixels of row y in [from, to]; returns how many.
+  template <bool kHasMarks>
+  int64_t PaintAround(int y, const uint8_t* marks, int from, int to) {
+    uint8_t* row = page.Row(y);
+    int64_t walls = 0;
+    int x = from;
+    if constexpr (kWordScans) {
+      for (; x + 7 <= to; x += 8) {
+        const uint64_t wall = WallBits<kHasMarks>(row, marks, x);
+        // Summed by a multiply: a population count is a library call without POPCNT.
+        walls += static_cast<int64_t>(((wall >> 7) * 0x0101010101010101ULL) >> 56);
+        const uint64_t word = LoadWord(row + x);
+        const uint64_t keep = (ZeroBytes(word ^ border_word) >> 7) * 0xFF;
+        StoreWord(row + x, (word & keep) | (fill_word & ~keep));
+      }
+    }
+    for (; x <= to; ++x) {
+      walls += IsWall<kHasMarks>(row, marks, x) ? 1 : 0;
+      if (row[x] != border) row[x] = fill;
+    }
+    return (to - from + 1) - walls;
+  }
   int PaintSpan(int y, int first, int x_open) {
-    const int last = NextWall(y, x_open + 1, page.width - 1) - 1;
-    std::memset(page.Row(y) + first, fill, static_cast<size_t>(last - first + 1));
-    uint32_t* row_stamps = stamps + static_cast<size_t>(y) * page.width;
-    std::fill(row_stamps + first, row_stamps + last + 1, stamp);
+    const int last = Next<false>(y, x_open + 1, page.width - 1) - 1;
+    FillBytes(page.Row(y) + first, last - first + 1, fill);
+    Unmark(y, first, last);
     return last;
+  }
+  // Rows from y on, going dy, open from edge to edge: painted at once.
+  int PaintOpenRows(int y, int dy) {
+    const int width = page.width;
+    int rows = 0;
+    for (int r = y; r >= 0 && r < page.height; r += dy, ++rows) {
+      uint8_t& state = scratch.row_state[static_cast<size_t>(r)];
+      if (state == kUnseen && Forward<false, false>(page.Row(r), nullptr, 0, width - 1) == width) {
+        // No border and no fill colour at all: plain and open.
+        state = kPlain;
+      } else if (!OpenAcross(r, 0, width - 1)) {
+        break;
+      }
+      std::memset(page.Row(r), fill, static_cast<size_t>(width));
+      Unmark(r, 0, width - 1);
+    }
+    return rows;
+  }
+  // Leaves the scratch as it was found: no marks, every row unseen.
+  void Clear() {
+    for (const int y : scratch.marked_rows) {
+      std::memset(scratch.marks.data() + static_cast<size_t>(y) * page.width, 0, static_cast<size_t>(page.width));
+    }
+    scratch.marked_rows.clear();
+    std::fill(scratch.row_state.begin(), scratch.row_state.end(), kUnseen);
   }
 };
 
@@ -1280,37 +1518,8 @@ int64_t PlotPixel(Page& page, int64_t x, int64_t y, uint8_t attr) {
 
 int64_t DrawLinePixels(Page& page, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t attr) {
   VerifyPage(page);
-  if (page.Contains(x1, y1) && page.Contains(x2, y2)) {
-    // Both ends on the page, the common case: the walk from the first end,
-    // as DrawLineExact would start it, without solving for the visible part.
-    const bool x_major = Abs(x2 - x1) >= Abs(y2 - y1);
-    if (x_major ? x2 < x1 : y2 < y1) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    const int64_t am = x_major ? x2 - x1 : y2 - y1;
-    if (am == 0) return PlotPixel(page, x1, y1, attr);
-    const int64_t dn = x_major ? y2 - y1 : x2 - x1;
-    const ptrdiff_t stride = page.width;
-    const ptrdiff_t minor_sign = dn >= 0 ? 1 : -1;
-    WalkLine(page.Row(static_cast<int>(y1)) + x1, x_major ? 1 : stride, x_major ? minor_sign * stride : minor_sign,
-             am + 1, am, 2 * Abs(dn), 2 * am, attr);
-    return am + 1;
-  }
-  if (page.width <= 0 || page.height <= 0) return 0;
-  const auto within = [&](int64_t limit) {
-    return Within(x1, limit) && Within(y1, limit) && Within(x2, limit) && Within(y2, limit);
-  };
-  if (within(kNarrowLimit)) return DrawLineExact<int64_t>(page, x1, y1, x2, y2, attr);
-  if (!within(kExactLimit)) {
-    // Same order either way round, so a line and its reverse still agree.
-    if (std::pair(x2, y2) < std::pair(x1, y1)) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    if (!PreClipLine(page, x1, y1, x2, y2)) return 0;
-  }
-  return DrawLineExact<Int128>(page, x1, y1, x2, y2, attr);
+  if (page.Contains(x1, y1) && page.Contains(x2, y2)) return DrawLineOnPage(page, x1, y1, x2, y2, attr);
+  return DrawLineClipped(page, x1, y1, x2, y2, attr);
 }
 
 int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr) {
@@ -1363,16 +1572,12 @@ int64_t FloodFillPixels(Page& page, int64_t x, int64_t y, uint8_t fill, uint8_t 
     return SpanFill(page, sx, sy, walls, scratch);
   }
   const size_t size = static_cast<size_t>(page.width) * page.height;
-  if (scratch.visited_stamp.size() != size) {
-    scratch.visited_stamp.assign(size, 0);
-    scratch.stamp = 0;
-  }
-  if (++scratch.stamp == 0) {
-    std::fill(scratch.visited_stamp.begin(), scratch.visited_stamp.end(), 0);
-    scratch.stamp = 1;
-  }
-  StampedWalls walls{page, fill, border, scratch.visited_stamp.data(), scratch.stamp};
-  return SpanFill(page, sx, sy, walls, scratch);
+  if (scratch.marks.size() != size) scratch.marks.assign(size, 0);
+  if (scratch.row_state.size() != static_cast<size_t>(page.height)) scratch.row_state.assign(page.height, 0);
+  MarkedWalls walls{page, scratch, fill, border};
+  const int64_t painted = SpanFill(page, sx, sy, walls, scratch);
+  walls.Clear();
+  return painted;
 }
 
 }  // namespace glimpt

@@ -45,8 +45,12 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
 
 // Scratch memory that a flood fill reuses from call to call.
 struct FillScratch {
-  std::vector<uint32_t> visited_stamp;  // per pixel: the stamp of the fill that visited it
-  uint32_t stamp = 0;
+  // Where fill and border differ: per pixel, 0x80 for a pixel of the fill
+  // colour not yet painted, in the rows that hold any; per row, whether it
+  // was looked at. All zero between fills.
+  std::vector<uint8_t> marks;
+  std::vector<uint8_t> row_state;
+  std::vector<int> marked_rows;
   struct Span {
     int x1, x2, y, dy;
   };
