@@ -126,7 +126,7 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Ind
   }
 }
 
-void GifAnimationWriter::Add(const Display& display, const Frame& picture, int64_t at_ns) {
+void GifAnimationWriter::Add(const Display& display, const Frame& picture, PixelRect, int64_t at_ns) {
   const int64_t at_cs = Hundredths(at_ns);
   if (have_pending_ && at_cs - pending_cs_ >= kShortestDelayCs) {
     WritePending(at_cs - pending_cs_);

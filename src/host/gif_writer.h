@@ -28,7 +28,7 @@ class GifAnimationWriter : public AnimationWriter {
   explicit GifAnimationWriter(const std::filesystem::path& file);
   ~GifAnimationWriter() override;
 
-  void Add(const Display& display, const Frame& picture, int64_t at_ns) override;
+  void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) override;
   void Finish(int64_t end_ns) override;
 
  private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "host/gif_writer.h"
@@ -21,8 +22,26 @@ std::string LowerExtension(const std::filesystem::path& file) {
   return extension;
 }
 
-bool SamePicture(const Frame& a, const Frame& b) {
-  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+// The box around the pixels where a and b differ: empty where they are the
+// same, all of b where their sizes differ.
+PixelRect ChangedArea(const Frame& a, const Frame& b) {
+  if (a.width != b.width || a.height != b.height) return {0, 0, b.width, b.height};
+  const int w = b.width;
+  int x0 = w, y0 = b.height, x1 = 0, y1 = 0;
+  for (int y = 0; y < b.height; ++y) {
+    const uint32_t* pa = a.pixels.data() + static_cast<size_t>(y) * w;
+    const uint32_t* pb = b.pixels.data() + static_cast<size_t>(y) * w;
+    if (std::memcmp(pa, pb, static_cast<size_t>(w) * sizeof(uint32_t)) == 0) continue;
+    int left = 0, right = w;
+    while (pa[left] == pb[left]) ++left;
+    while (pa[right - 1] == pb[right - 1]) --right;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right);
+    if (y0 > y) y0 = y;
+    y1 = y + 1;
+  }
+  if (x1 <= x0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -56,9 +75,11 @@ void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   seen_generation_ = display.generation();
   // The counter moves also for drawing on a page nobody sees: compare the pictures.
   RenderFrame(display, sampled_);
-  if (frames_ > 0 && SamePicture(sampled_, previous_)) return;
+  const PixelRect changed =
+      frames_ > 0 ? ChangedArea(previous_, sampled_) : PixelRect{0, 0, sampled_.width, sampled_.height};
+  if (changed.empty()) return;
   try {
-    writer_->Add(display, sampled_, virtual_ns - start_ns_);
+    writer_->Add(display, sampled_, changed, virtual_ns - start_ns_);
   } catch (...) {
     writer_.reset();  // a failed recording is reported once, and leaves nothing behind
     throw;

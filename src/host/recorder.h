@@ -28,7 +28,9 @@ class AnimationWriter {
   virtual ~AnimationWriter() = default;
   // Adds picture (the display's shown picture at its own size), shown from
   // at_ns (virtual time since the recording began) until the next picture.
-  virtual void Add(const Display& display, const Frame& picture, int64_t at_ns) = 0;
+  // changed holds every pixel where it differs from the picture added before
+  // (all of it for the first picture and for a new size).
+  virtual void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) = 0;
   // Ends the last picture at end_ns and completes the file; throws HostError.
   virtual void Finish(int64_t end_ns) = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "display/scaler.h"
 #include "host/host_error.h"
+#include "host/webp_lossless.h"
 
 namespace glimpt {
 
@@ -34,26 +35,17 @@ constexpr size_t kSmallEnoughBytes = 512;
 
 using Pixels = std::vector<uint32_t>;
 
-Pixels ScaledPicture(const Frame& picture) {
-  Pixels out(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
-  ScaleSharp(picture.pixels.data(), picture.width, picture.height, picture.width, out.data(), kRecordingWidth,
-             kRecordingHeight, kRecordingWidth);
-  return out;
-}
-
-// The rectangle where a and b differ, widened to even offsets as a frame's
-// offsets must be; empty (w == 0) where they are the same.
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-Rect ChangedRect(const Pixels& a, const Pixels& b) {
-  int x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
-  for (int y = 0; y < kRecordingHeight; ++y) {
+// The box where a and b differ inside area (a part of the 640 x 480
+// picture), widened to even offsets as a frame's offsets must be; empty
+// where they are the same.
+PixelRect ChangedRect(const Pixels& a, const Pixels& b, PixelRect area) {
+  int x0 = area.x + area.w, y0 = area.y + area.h, x1 = area.x, y1 = area.y;
+  for (int y = area.y; y < area.y + area.h; ++y) {
     const uint32_t* pa = a.data() + static_cast<size_t>(y) * kRecordingWidth;
     const uint32_t* pb = b.data() + static_cast<size_t>(y) * kRecordingWidth;
-    if (std::memcmp(pa, pb, kRecordingWidth * sizeof(uint32_t)) == 0) continue;
-    int left = 0, right = kRecordingWidth;
-    while (pa[left] == pb[left]) ++left;
+    int left = area.x, right = area.x + area.w;
+    while (left < right && pa[left] == pb[left]) ++left;
+    if (left == right) continue;
     while (pa[right - 1] == pb[right - 1]) --right;
     x0 = std::min(x0, left);
     x1 = std::max(x1, right);
@@ -115,27 +107,62 @@ void WebpAnimationWriter::StopWorkers() {
   workers_.clear();
 }
 
-void WebpAnimationWriter::Add(const Display&, const Frame& picture, int64_t at_ns) {
+void WebpAnimationWriter::Add(const Display&, const Frame& picture, PixelRect changed, int64_t at_ns) {
   const int64_t at_ms = Milliseconds(at_ns);
-  if (pending_ && at_ms - pending_ms_ >= kShortestDurationMs) Submit(std::exchange(pending_, nullptr), pending_ms_);
+  if (have_pending_ && at_ms - pending_ms_ >= kShortestDurationMs) SubmitPending();
   // A picture shown too briefly gives way to the next, from its own time on.
-  if (!pending_) pending_ms_ = at_ms;
-  pending_ = std::make_shared<const Frame>(picture);
+  if (!have_pending_) pending_ms_ = at_ms;
+  have_pending_ = true;
+  const bool new_size = latest_.empty() || picture.width != scaler_width_ || picture.height != scaler_height_;
+  if (new_size) {
+    scaler_.Configure(picture.width, picture.height, kRecordingWidth, kRecordingHeight);
+    scaler_width_ = picture.width;
+    scaler_height_ = picture.height;
+    latest_.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
+    changed = {0, 0, picture.width, picture.height};
+  }
+  const PixelRect scaled =
+      scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, changed);
+  pending_area_ = UnionOf(pending_area_, scaled);
 }
 
-void WebpAnimationWriter::Submit(std::shared_ptr<const Frame> picture, int64_t at_ms) {
+void WebpAnimationWriter::SubmitPending() {
+  have_pending_ = false;
+  const PixelRect area = std::exchange(pending_area_, PixelRect{});
+  const bool first = !have_queued_;
+  PixelRect rect{0, 0, kRecordingWidth, kRecordingHeight};
+  if (!first) {
+    rect = ChangedRect(latest_, queued_, area);
+    if (rect.empty()) return;  // the same picture, once scaled: the one before goes on
+  }
+  Job job;
+  job.w = rect.w;
+  job.h = rect.h;
+  job.pixels.resize(static_cast<size_t>(rect.w) * rect.h);
+  if (first) queued_.resize(latest_.size());
+  for (int y = 0; y < rect.h; ++y) {
+    const size_t row = static_cast<size_t>(rect.y + y) * kRecordingWidth + rect.x;
+    const uint32_t* now = latest_.data() + row;
+    uint32_t* before = queued_.data() + row;
+    uint32_t* out = job.pixels.data() + static_cast<size_t>(y) * rect.w;
+    for (int x = 0; x < rect.w; ++x) {
+      const uint32_t p = now[x];
+      out[x] = !first && before[x] == p ? 0u : (p | 0xff000000u);
+      before[x] = p;
+    }
+  }
+  have_queued_ = true;
   std::unique_lock lock(mutex_);
   // A bounded queue: the program waits for the encoders instead of piling up pictures.
   space_ready_.wait(lock, [this] { return queue_.size() < queue_limit_ || !error_.empty(); });
   if (!error_.empty()) throw HostError(error_);
   Encoded slot;
-  slot.at_ms = at_ms;
+  slot.at_ms = pending_ms_;
+  slot.x = rect.x;
+  slot.y = rect.y;
+  slot.blend = !first;
   encoded_.push_back(std::move(slot));
-  Job job;
   job.index = encoded_.size() - 1;
-  job.picture = std::move(picture);
-  job.previous = previous_;
-  previous_ = job.scaled.get_future().share();
   queue_.push_back(std::move(job));
   lock.unlock();
   work_ready_.notify_one();
@@ -152,17 +179,12 @@ void WebpAnimationWriter::Work() {
       queue_.pop_front();
     }
     space_ready_.notify_one();
-    Encoded out;
+    std::vector<uint8_t> bitstream;
     std::string failure;
     try {
-      Encode(job, out);
+      Encode(job, bitstream);
     } catch (const std::exception& e) {
       failure = e.what();
-      // The next picture's worker waits for this one's scaled picture.
-      try {
-        job.scaled.set_exception(std::current_exception());
-      } catch (const std::future_error&) {
-      }
     }
     std::lock_guard lock(mutex_);
     if (!failure.empty()) {
@@ -171,59 +193,29 @@ void WebpAnimationWriter::Work() {
       continue;
     }
     // encoded_ may grow (and move) under the lock only.
-    Encoded& slot = encoded_[job.index];
-    out.at_ms = slot.at_ms;
-    slot = std::move(out);
+    encoded_[job.index].bitstream = std::move(bitstream);
   }
 }
 
-void WebpAnimationWriter::Encode(Job& job, Encoded& out) const {
-  const Scaled scaled = std::make_shared<const Pixels>(ScaledPicture(*job.picture));
-  job.scaled.set_value(scaled);
-  const Pixels& picture = *scaled;
-  Rect rect{0, 0, kRecordingWidth, kRecordingHeight};
-  const bool first = !job.previous.valid();
-  Scaled previous_scaled;
-  if (!first) {
-    // Scaled by the worker of the picture before (taken from the queue before this one).
-    previous_scaled = job.previous.get();
-    rect = ChangedRect(picture, *previous_scaled);
-    if (rect.w == 0) {
-      out.unchanged = true;
-      return;
-    }
+void WebpAnimationWriter::Encode(Job& job, std::vector<uint8_t>& bitstream) {
+  if (EncodePaletteLossless(job.pixels.data(), job.w, job.h, job.w, bitstream)) return;
+  // Many colours: libwebp, the fastest effort first; where that is not
+  // already small, the next effort too, and the smaller of the two (it is
+  // much smaller for some pictures, no smaller for others).
+  bitstream = EncodeLossless(job.pixels.data(), job.w, job.h, 0, kQuickQuality);
+  if (bitstream.size() > kSmallEnoughBytes) {
+    std::vector<uint8_t> better = EncodeLossless(job.pixels.data(), job.w, job.h, kLosslessMethod, kLosslessQuality);
+    if (better.size() < bitstream.size()) bitstream = std::move(better);
   }
-  // The rectangle, opaque where it changed and transparent where the picture before shows through.
-  Pixels pixels(static_cast<size_t>(rect.w) * rect.h);
-  for (int y = 0; y < rect.h; ++y) {
-    const size_t row = static_cast<size_t>(rect.y + y) * kRecordingWidth + rect.x;
-    for (int x = 0; x < rect.w; ++x) {
-      const uint32_t p = picture[row + x];
-      pixels[static_cast<size_t>(y) * rect.w + x] = !first && (*previous_scaled)[row + x] == p ? 0u : (p | 0xff000000u);
-    }
-  }
-  // The fastest effort first; where that is not already small, the next
-  // effort too, and the smaller of the two (it is much smaller for some
-  // pictures, no smaller for others).
-  out.bitstream = EncodeLossless(pixels.data(), rect.w, rect.h, 0, kQuickQuality);
-  if (out.bitstream.size() > kSmallEnoughBytes) {
-    std::vector<uint8_t> better = EncodeLossless(pixels.data(), rect.w, rect.h, kLosslessMethod, kLosslessQuality);
-    if (better.size() < out.bitstream.size()) out.bitstream = std::move(better);
-  }
-  out.x = rect.x;
-  out.y = rect.y;
-  out.blend = !first;
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {
-  if (pending_) Submit(std::exchange(pending_, nullptr), pending_ms_);
+  if (have_pending_) SubmitPending();
   StopWorkers();  // after the queue is done
   if (!error_.empty()) throw HostError(error_);
   const std::string name = file_.path().string();
   std::vector<const Encoded*> frames;
-  for (const Encoded& e : encoded_) {
-    if (!e.unchanged) frames.push_back(&e);
-  }
+  for (const Encoded& e : encoded_) frames.push_back(&e);
   if (frames.empty()) throw HostError("cannot write " + name + ": nothing was recorded");
   WebPMux* mux = WebPMuxNew();
   if (!mux) throw HostError("cannot write " + name + ": out of memory");
