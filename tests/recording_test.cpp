@@ -268,6 +268,9 @@ TEST_F(RecordingTest, DurationsComeFromVirtualTimeWithTheRoundingCarried) {
         display.PlotPoint({k, k % 200}, 1 + k % 15);  // never black
         change_times.push_back(times[k] - t0);
       }
+      // As a host does: the changes at Present, then the sample.
+      recording.NoteChanges(display);
+      display.ForgetChanges();
       recording.AtFrameBoundary(times[k], display);
     }
     EXPECT_EQ(recording.frames(), static_cast<int64_t>(change_times.size()));

@@ -18,6 +18,104 @@ constexpr int64_t kShortestDelayCs = 2;
 // A GIF delay is a 16-bit count.
 constexpr int64_t kLongestDelayCs = 65535;
 
+}  // namespace
+
+// GIF's variable-length LZW, as giflib's encoder does it (a clear code first
+// and when the table is full, codes one bit wider once the next free code
+// needs it), packed into sub-blocks of at most 255 bytes each led by its size.
+class LzwBlocks {
+ public:
+  // Codes pixels of min_bits bits (2 to 8) from rows w pixels long, stride apart.
+  void Encode(const uint8_t* pixels, int w, int h, size_t stride, int min_bits) {
+    bytes_.clear();
+    block_start_ = 0;
+    acc_ = 0;
+    used_ = 0;
+    const uint32_t alphabet = 1u << min_bits;
+    const uint32_t clear = alphabet, eoi = alphabet + 1;
+    // The table as a tree: each code's first longer code, and its siblings
+    // (small enough to stay in the first-level cache).
+    const auto reset = [&]() {
+      std::fill(child_, child_ + alphabet, uint16_t{0});
+      bits_ = min_bits + 1;
+      limit_ = 1u << bits_;
+      next_ = eoi + 1;
+    };
+    reset();
+    Put(clear);
+    bool first = true;
+    uint32_t current = 0;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+      for (int x = 0; x < w; ++x) {
+        const uint8_t pixel = row[x];
+        if (first) {
+          current = pixel;
+          first = false;
+          continue;
+        }
+        uint32_t code = child_[current];
+        while (code != 0 && suffix_[code] != pixel) code = sibling_[code];
+        if (code != 0) {
+          current = code;
+          continue;
+        }
+        Put(current);
+        if (next_ >= kCodes - 1) {
+          Put(clear);
+          reset();
+        } else {
+          suffix_[next_] = pixel;
+          sibling_[next_] = child_[current];
+          child_[next_] = 0;
+          child_[current] = static_cast<uint16_t>(next_++);
+        }
+        current = pixel;
+      }
+    }
+    Put(current);
+    Put(eoi);
+    if (used_ > 0) Byte(static_cast<uint8_t>(acc_));
+    if (bytes_.size() > block_start_) bytes_[block_start_] = static_cast<uint8_t>(bytes_.size() - block_start_ - 1);
+  }
+  // The sub-blocks, without the empty block that ends them.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  static constexpr uint32_t kCodes = 4096;
+  void Put(uint32_t code) {
+    acc_ |= code << used_;
+    used_ += bits_;
+    while (used_ >= 8) {
+      Byte(static_cast<uint8_t>(acc_));
+      acc_ >>= 8;
+      used_ -= 8;
+    }
+    if (next_ >= limit_ && code < kCodes && bits_ < 12) limit_ = 1u << ++bits_;
+  }
+  void Byte(uint8_t b) {
+    if (bytes_.size() == block_start_) bytes_.push_back(0);  // the size, filled in when known
+    bytes_.push_back(b);
+    if (bytes_.size() - block_start_ == 256) {
+      bytes_[block_start_] = 255;
+      block_start_ = bytes_.size();
+    }
+  }
+  std::vector<uint8_t> bytes_;
+  size_t block_start_ = 0;
+  uint32_t acc_ = 0;
+  int used_ = 0;
+  int bits_ = 0;
+  uint32_t limit_ = 0;
+  uint32_t next_ = 0;
+  // Codes longer than a pixel start above the end code, so 0 is "none".
+  uint16_t child_[kCodes];
+  uint16_t sibling_[kCodes];
+  uint8_t suffix_[kCodes];
+};
+
+namespace {
+
 bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorType>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GifColorType)) == 0;
 }
@@ -25,7 +123,7 @@ bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorT
 }  // namespace
 
 GifAnimationWriter::GifAnimationWriter(const std::filesystem::path& file)
-    : file_(file) {
+    : file_(file), lzw_(std::make_unique<LzwBlocks>()) {
   int error = 0;
   gif_ = EGifOpen(this, &GifAnimationWriter::WriteBytes, &error);
   if (!gif_) Fail(error);
@@ -191,11 +289,14 @@ void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs
   const int result = EGifPutImageDesc(gif_, x, y, w, h, false, map);
   GifFreeMapObject(map);
   Check(result);
-  for (int row = 0; row < h; ++row) {
-    Check(EGifPutLine(gif_, const_cast<GifByteType*>(picture.pixels.data()) +
-                                static_cast<size_t>(y + row) * kRecordingWidth + x,
-                      w));
-  }
+  // giflib has written the code size; the codes are ours (its own coder
+  // looks every pixel up in a hash table, most of a recording's cost).
+  int min_bits = 2;
+  while ((size_t{1} << min_bits) < picture.colours.size()) ++min_bits;
+  lzw_->Encode(picture.pixels.data() + static_cast<size_t>(y) * kRecordingWidth + x, w, h, kRecordingWidth, min_bits);
+  const std::vector<uint8_t>& blocks = lzw_->bytes();
+  for (size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) Check(EGifPutCodeNext(gif_, blocks.data() + at));
+  Check(EGifPutCodeNext(gif_, nullptr));
 }
 
 }  // namespace glimpt

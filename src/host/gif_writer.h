@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "host/recording_file.h"
 
 namespace glimpt {
+
+class LzwBlocks;
 
 class GifAnimationWriter : public AnimationWriter {
  public:
@@ -55,6 +58,7 @@ class GifAnimationWriter : public AnimationWriter {
   bool have_written_ = false;
   int64_t pending_cs_ = 0;
   std::string write_error_;  // why the last write failed
+  std::unique_ptr<LzwBlocks> lzw_;
 };
 
 }  // namespace glimpt

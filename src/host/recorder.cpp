@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <utility>
 #include <string>
 
 #include "host/gif_writer.h"
@@ -20,28 +20,6 @@ std::string LowerExtension(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
-}
-
-// The box around the pixels where a and b differ: empty where they are the
-// same, all of b where their sizes differ.
-PixelRect ChangedArea(const Frame& a, const Frame& b) {
-  if (a.width != b.width || a.height != b.height) return {0, 0, b.width, b.height};
-  const int w = b.width;
-  int x0 = w, y0 = b.height, x1 = 0, y1 = 0;
-  for (int y = 0; y < b.height; ++y) {
-    const uint32_t* pa = a.pixels.data() + static_cast<size_t>(y) * w;
-    const uint32_t* pb = b.pixels.data() + static_cast<size_t>(y) * w;
-    if (std::memcmp(pa, pb, static_cast<size_t>(w) * sizeof(uint32_t)) == 0) continue;
-    int left = 0, right = w;
-    while (pa[left] == pb[left]) ++left;
-    while (pa[right - 1] == pb[right - 1]) --right;
-    x0 = std::min(x0, left);
-    x1 = std::max(x1, right);
-    if (y0 > y) y0 = y;
-    y1 = y + 1;
-  }
-  if (x1 <= x0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -62,6 +40,10 @@ Recording::Recording(const std::filesystem::path& file) : file_(file) {
   }
 }
 
+void Recording::NoteChanges(const Display& display) {
+  if (writer_) noted_ = UnionOf(noted_, FrameAreaOf(display, display.changes()));
+}
+
 void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   if (!writer_) return;
   if (!started_) {
@@ -73,19 +55,18 @@ void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   }
   last_boundary_ns_ = virtual_ns;
   seen_generation_ = display.generation();
-  // The counter moves also for drawing on a page nobody sees: compare the pictures.
-  RenderFrame(display, sampled_);
-  const PixelRect changed =
-      frames_ > 0 ? ChangedArea(previous_, sampled_) : PixelRect{0, 0, sampled_.width, sampled_.height};
+  // Only the part that changed is drawn again; the counter moves also for
+  // drawing on a page nobody sees, so that part may be as it was.
+  const FrameChanges drawn = RenderFrameArea(display, shown_, std::exchange(noted_, PixelRect{}));
+  const PixelRect changed = frames_ > 0 ? drawn.bounds : PixelRect{0, 0, shown_.width, shown_.height};
   if (changed.empty()) return;
   try {
-    writer_->Add(display, sampled_, changed, virtual_ns - start_ns_);
+    writer_->Add(display, shown_, changed, virtual_ns - start_ns_);
   } catch (...) {
     writer_.reset();  // a failed recording is reported once, and leaves nothing behind
     throw;
   }
   ++frames_;
-  std::swap(sampled_, previous_);
 }
 
 void Recording::FinishAt(int64_t end_ns) {

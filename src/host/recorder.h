@@ -41,6 +41,8 @@ class Recording : public FrameRecorder {
   // throws HostError when it cannot be written.
   explicit Recording(const std::filesystem::path& file);
 
+  // Collects the changes of the shown page, to draw again only that part.
+  void NoteChanges(const Display& display) override;
   // Samples the display at a frame boundary; the first call starts the recording.
   void AtFrameBoundary(int64_t virtual_ns, const Display& display) override;
   // Ends the recording at end_ns (the boundary at which it stops; what is
@@ -60,8 +62,8 @@ class Recording : public FrameRecorder {
   int64_t start_ns_ = 0;
   int64_t last_boundary_ns_ = 0;
   uint64_t seen_generation_ = 0;
-  Frame sampled_;
-  Frame previous_;
+  PixelRect noted_;  // the part of the picture that may have changed since it was drawn
+  Frame shown_;       // the picture sampled last
   int64_t frames_ = 0;
 };
 

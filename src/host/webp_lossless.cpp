@@ -237,20 +237,25 @@ Prefixed PrefixOf(int value) {
   return {2 * high + second, high - 1, d & ((1u << (high - 1)) - 1)};
 }
 
-// One item of the image data: a literal pixel, or a copy of `length`
-// pixels from the distance code.
+// One item of the image data: a literal pixel, a pixel from the colour
+// cache, or a copy of `length` pixels from the distance code.
 struct Item {
-  uint32_t argb;
-  uint16_t length;  // 0 for a literal
-  uint8_t distance_code;
+  uint32_t argb;  // the pixel, or the cache index
+  uint16_t length;  // 0 for a literal or cached pixel
+  uint8_t distance_code;  // for a copy; 0xff for a cached pixel
 };
+constexpr uint8_t kCached = 0xff;
 
-// Writes the prefix codes and the data of an image made of items.
-void WriteItems(BitWriter& out, const std::vector<Item>& items) {
-  std::vector<uint32_t> green(kGreenAlphabet, 0), red(256, 0), blue(256, 0), alpha(256, 0),
+// Writes the prefix codes and the data of an image made of items, with a
+// colour cache of cache_bits (0: none).
+void WriteItems(BitWriter& out, const std::vector<Item>& items, int cache_bits) {
+  const int green_alphabet = kGreenAlphabet + (cache_bits > 0 ? 1 << cache_bits : 0);
+  std::vector<uint32_t> green(green_alphabet, 0), red(256, 0), blue(256, 0), alpha(256, 0),
       distance(kDistanceAlphabet, 0);
   for (const Item& item : items) {
-    if (item.length == 0) {
+    if (item.distance_code == kCached) {
+      ++green[kGreenAlphabet + item.argb];
+    } else if (item.length == 0) {
       ++green[(item.argb >> 8) & 0xff];
       ++red[(item.argb >> 16) & 0xff];
       ++blue[item.argb & 0xff];
@@ -260,13 +265,15 @@ void WriteItems(BitWriter& out, const std::vector<Item>& items) {
       ++distance[PrefixOf(item.distance_code).symbol];
     }
   }
-  const PrefixCode g = WriteCode(out, green.data(), kGreenAlphabet);
+  const PrefixCode g = WriteCode(out, green.data(), green_alphabet);
   const PrefixCode r = WriteCode(out, red.data(), 256);
   const PrefixCode b = WriteCode(out, blue.data(), 256);
   const PrefixCode a = WriteCode(out, alpha.data(), 256);
   const PrefixCode d = WriteCode(out, distance.data(), kDistanceAlphabet);
   for (const Item& item : items) {
-    if (item.length == 0) {
+    if (item.distance_code == kCached) {
+      PutSymbol(out, g, kGreenAlphabet + static_cast<int>(item.argb));
+    } else if (item.length == 0) {
       PutSymbol(out, g, (item.argb >> 8) & 0xff);
       PutSymbol(out, r, (item.argb >> 16) & 0xff);
       PutSymbol(out, b, item.argb & 0xff);
@@ -282,10 +289,15 @@ void WriteItems(BitWriter& out, const std::vector<Item>& items) {
   }
 }
 
-// The pixels as literals and copies of the run to the left or of the row above.
-void FindCopies(const std::vector<uint32_t>& pixels, int xsize, std::vector<Item>& items) {
+// The pixels as literals and copies of the run to the left or of the row
+// above; with cache_bits, a pixel the colour cache holds is taken from it
+// (the cache holds every pixel so far, each at its hash, as the decoder's does).
+void FindCopies(const std::vector<uint32_t>& pixels, int xsize, int cache_bits, std::vector<Item>& items) {
   const int n = static_cast<int>(pixels.size());
   const uint32_t* p = pixels.data();
+  std::vector<uint32_t> cache(cache_bits > 0 ? size_t{1} << cache_bits : 0, 0);
+  const int shift = 32 - cache_bits;
+  const auto hash = [shift](uint32_t c) { return (c * 0x1e35a7bdu) >> shift; };
   items.clear();
   for (int i = 0; i < n;) {
     const int limit = std::min(kMaxCopy, n - i);
@@ -299,51 +311,74 @@ void FindCopies(const std::vector<uint32_t>& pixels, int xsize, std::vector<Item
     const int best = std::max(left, above);
     if (best >= kMinCopy) {
       items.push_back({0, static_cast<uint16_t>(best), static_cast<uint8_t>(above > left ? kAboveCode : kLeftCode)});
+      if (cache_bits > 0) {
+        for (int k = 0; k < best; ++k) cache[hash(p[i + k])] = p[i + k];
+      }
       i += best;
     } else {
-      items.push_back({p[i], 0, 0});
+      const uint32_t c = p[i];
+      if (cache_bits > 0) {
+        const uint32_t h = hash(c);
+        if (cache[h] == c) {
+          items.push_back({h, 0, kCached});
+        } else {
+          items.push_back({c, 0, 0});
+          cache[h] = c;
+        }
+      } else {
+        items.push_back({c, 0, 0});
+      }
       ++i;
     }
   }
 }
 
-void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+// Many colours: the subtract-green transform, then literals, cached pixels and copies.
+void EncodeTrueColour(const uint32_t* argb, int w, int h, int stride, BitWriter& bits) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = argb + static_cast<size_t>(y) * stride;
+    uint32_t* dst = pixels.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = row[x];
+      const uint32_t g = (c >> 8) & 0xff;
+      const uint32_t r = (((c >> 16) - g) & 0xff) << 16;
+      const uint32_t b = (c - g) & 0xff;
+      dst[x] = (c & 0xff00ff00u) | r | b;
+    }
+  }
+  bits.Put(1, 1);
+  bits.Put(2, 2);  // subtract green
+  bits.Put(0, 1);  // no more transforms
+  constexpr int kCacheBits = 10;
+  bits.Put(1, 1);
+  bits.Put(kCacheBits, 4);
+  bits.Put(0, 1);  // one prefix code group
+  std::vector<Item> items;
+  FindCopies(pixels, w, kCacheBits, items);
+  WriteItems(bits, items, kCacheBits);
 }
 
-}  // namespace
-
-bool EncodePaletteLossless(const uint32_t* argb, int w, int h, int stride, std::vector<uint8_t>& out) {
-  // The colours, by an open hash.
+// Few colours: the colour-indexing transform (indices packed where they
+// are few), its palette as a one-row image of differences, then literals
+// and copies of the indices.
+void EncodePalette(const uint32_t* argb, int w, int h, int stride, std::vector<uint32_t> palette, BitWriter& bits) {
+  std::sort(palette.begin(), palette.end());
+  // Each colour's index, by a small open hash.
   constexpr int kSlots = 1024;
   std::array<uint32_t, kSlots> keys;
   std::array<int16_t, kSlots> slot_index;
   slot_index.fill(-1);
-  std::vector<uint32_t> palette;
   const auto slot_of = [&](uint32_t c) {
     uint32_t s = (c * 0x9e3779b1u) >> 22;
     while (slot_index[s] >= 0 && keys[s] != c) s = (s + 1) & (kSlots - 1);
     return s;
   };
-  uint32_t last = 0;
-  bool have_last = false;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* row = argb + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = row[x];
-      if (have_last && c == last) continue;
-      last = c;
-      have_last = true;
-      const uint32_t s = slot_of(c);
-      if (slot_index[s] >= 0) continue;
-      if (palette.size() == kMaxPaletteColours) return false;
-      keys[s] = c;
-      slot_index[s] = static_cast<int16_t>(palette.size());
-      palette.push_back(c);
-    }
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const uint32_t s = slot_of(palette[i]);
+    keys[s] = palette[i];
+    slot_index[s] = static_cast<int16_t>(i);
   }
-  std::sort(palette.begin(), palette.end());
-  for (size_t i = 0; i < palette.size(); ++i) slot_index[slot_of(palette[i])] = static_cast<int16_t>(i);
   const int colours = static_cast<int>(palette.size());
   const int width_bits = colours <= 2 ? 3 : colours <= 4 ? 2 : colours <= 16 ? 1 : 0;
   const int per_pixel = 1 << width_bits;
@@ -351,7 +386,7 @@ bool EncodePaletteLossless(const uint32_t* argb, int w, int h, int stride, std::
   const int xsize = (w + per_pixel - 1) >> width_bits;
   // The indices, packed per_pixel to a pixel, the first in the lowest bits.
   std::vector<uint32_t> packed(static_cast<size_t>(xsize) * h, 0);
-  last = palette[0];
+  uint32_t last = palette[0];
   uint32_t last_index = static_cast<uint32_t>(slot_index[slot_of(last)]);
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = argb + static_cast<size_t>(y) * stride;
@@ -365,22 +400,8 @@ bool EncodePaletteLossless(const uint32_t* argb, int w, int h, int stride, std::
       dst[x >> width_bits] |= last_index << (8 + (x & (per_pixel - 1)) * index_bits);
     }
   }
-  bool alpha_used = false;
-  for (uint32_t c : palette) alpha_used |= (c >> 24) != 0xff;
-
-  std::vector<uint8_t> bytes;
-  bytes.reserve(256 + packed.size() / 2);
-  const char kHeader[] = "RIFF\0\0\0\0WEBPVP8L\0\0\0\0";
-  bytes.insert(bytes.end(), kHeader, kHeader + 20);
-  BitWriter bits(bytes);
-  bits.Put(0x2f, 8);
-  bits.Put(static_cast<uint32_t>(w - 1), 14);
-  bits.Put(static_cast<uint32_t>(h - 1), 14);
-  bits.Put(alpha_used ? 1 : 0, 1);
-  bits.Put(0, 3);  // version
-  // The colour-indexing transform, its palette as a one-row image of differences.
   bits.Put(1, 1);
-  bits.Put(3, 2);
+  bits.Put(3, 2);  // colour indexing
   bits.Put(static_cast<uint32_t>(colours - 1), 8);
   std::vector<Item> items;
   for (int i = 0; i < colours; ++i) {
@@ -393,19 +414,81 @@ bool EncodePaletteLossless(const uint32_t* argb, int w, int h, int stride, std::
     items.push_back({delta, 0, 0});
   }
   bits.Put(0, 1);  // no colour cache
-  WriteItems(bits, items);
+  WriteItems(bits, items, 0);
   bits.Put(0, 1);  // no more transforms
   bits.Put(0, 1);  // no colour cache
   bits.Put(0, 1);  // one prefix code group
-  FindCopies(packed, xsize, items);
-  WriteItems(bits, items);
+  FindCopies(packed, xsize, 0, items);
+  WriteItems(bits, items, 0);
+}
+
+void PutLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+void EncodeQuickLossless(const uint32_t* argb, int w, int h, int stride, std::vector<uint8_t>& out) {
+  // The colours, by an open hash, while they are few enough for a palette.
+  constexpr int kSlots = 1024;
+  std::array<uint32_t, kSlots> keys;
+  std::array<int16_t, kSlots> slot_index;
+  slot_index.fill(-1);
+  std::vector<uint32_t> palette;
+  const auto slot_of = [&](uint32_t c) {
+    uint32_t s = (c * 0x9e3779b1u) >> 22;
+    while (slot_index[s] >= 0 && keys[s] != c) s = (s + 1) & (kSlots - 1);
+    return s;
+  };
+  bool few = true;
+  bool alpha_used = false;
+  uint32_t last = ~argb[0];
+  for (int y = 0; y < h && few; ++y) {
+    const uint32_t* row = argb + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = row[x];
+      if (c == last) continue;
+      last = c;
+      const uint32_t s = slot_of(c);
+      if (slot_index[s] >= 0) continue;
+      if (palette.size() == kMaxPaletteColours) {
+        few = false;
+        break;
+      }
+      keys[s] = c;
+      slot_index[s] = static_cast<int16_t>(palette.size());
+      palette.push_back(c);
+      alpha_used |= (c >> 24) != 0xff;
+    }
+  }
+  if (!few) {
+    for (int y = 0; y < h && !alpha_used; ++y) {
+      const uint32_t* row = argb + static_cast<size_t>(y) * stride;
+      for (int x = 0; x < w; ++x) alpha_used |= (row[x] >> 24) != 0xff;
+    }
+  }
+
+  std::vector<uint8_t> bytes;
+  bytes.reserve(1024 + static_cast<size_t>(w) * h / 4);
+  const char kHeader[] = "RIFF\0\0\0\0WEBPVP8L\0\0\0\0";
+  bytes.insert(bytes.end(), kHeader, kHeader + 20);
+  BitWriter bits(bytes);
+  bits.Put(0x2f, 8);
+  bits.Put(static_cast<uint32_t>(w - 1), 14);
+  bits.Put(static_cast<uint32_t>(h - 1), 14);
+  bits.Put(alpha_used ? 1 : 0, 1);
+  bits.Put(0, 3);  // version
+  if (few) {
+    EncodePalette(argb, w, h, stride, palette, bits);
+  } else {
+    EncodeTrueColour(argb, w, h, stride, bits);
+  }
   bits.Flush();
   const size_t chunk = bytes.size() - 20;
   if (chunk & 1) bytes.push_back(0);
   PutLe32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
   PutLe32(bytes, 16, static_cast<uint32_t>(chunk));
   out = std::move(bytes);
-  return true;
 }
 
 }  // namespace glimpt

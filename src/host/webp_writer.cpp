@@ -59,7 +59,7 @@ PixelRect ChangedRect(const Pixels& a, const Pixels& b, PixelRect area) {
 }
 
 // A lossless WebP bitstream of the w x h ARGB pixels.
-std::vector<uint8_t> EncodeLossless(uint32_t* pixels, int w, int h, int method, float quality) {
+[[maybe_unused]] std::vector<uint8_t> EncodeLossless(uint32_t* pixels, int w, int h, int method, float quality) {
   WebPConfig config;
   WebPPicture frame;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&frame)) throw std::runtime_error("libwebp version mismatch");
@@ -198,15 +198,7 @@ void WebpAnimationWriter::Work() {
 }
 
 void WebpAnimationWriter::Encode(Job& job, std::vector<uint8_t>& bitstream) {
-  if (EncodePaletteLossless(job.pixels.data(), job.w, job.h, job.w, bitstream)) return;
-  // Many colours: libwebp, the fastest effort first; where that is not
-  // already small, the next effort too, and the smaller of the two (it is
-  // much smaller for some pictures, no smaller for others).
-  bitstream = EncodeLossless(job.pixels.data(), job.w, job.h, 0, kQuickQuality);
-  if (bitstream.size() > kSmallEnoughBytes) {
-    std::vector<uint8_t> better = EncodeLossless(job.pixels.data(), job.w, job.h, kLosslessMethod, kLosslessQuality);
-    if (better.size() < bitstream.size()) bitstream = std::move(better);
-  }
+  EncodeQuickLossless(job.pixels.data(), job.w, job.h, job.w, bitstream);
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {
