@@ -35,14 +35,14 @@ constexpr size_t kSmallEnoughBytes = 512;
 
 using Pixels = std::vector<uint32_t>;
 
-// The box where a and b differ inside area (a part of the 640 x 480
-// picture), widened to even offsets as a frame's offsets must be; empty
-// where they are the same.
-PixelRect ChangedRect(const Pixels& a, const Pixels& b, PixelRect area) {
+// The box where a and b (rows `width` pixels long) differ inside area,
+// widened to even offsets (a frame's offsets must be even, and the area
+// starts at even ones); empty where they are the same.
+PixelRect ChangedRect(const uint32_t* a, const uint32_t* b, int width, PixelRect area) {
   int x0 = area.x + area.w, y0 = area.y + area.h, x1 = area.x, y1 = area.y;
   for (int y = area.y; y < area.y + area.h; ++y) {
-    const uint32_t* pa = a.data() + static_cast<size_t>(y) * kRecordingWidth;
-    const uint32_t* pb = b.data() + static_cast<size_t>(y) * kRecordingWidth;
+    const uint32_t* pa = a + static_cast<size_t>(y) * width;
+    const uint32_t* pb = b + static_cast<size_t>(y) * width;
     int left = area.x, right = area.x + area.w;
     while (left < right && pa[left] == pb[left]) ++left;
     if (left == right) continue;
@@ -128,28 +128,31 @@ void WebpAnimationWriter::Add(const Display&, const Frame& picture, PixelRect ch
 
 void WebpAnimationWriter::SubmitPending() {
   have_pending_ = false;
-  const PixelRect area = std::exchange(pending_area_, PixelRect{});
   const bool first = !have_queued_;
-  PixelRect rect{0, 0, kRecordingWidth, kRecordingHeight};
-  if (!first) {
-    rect = ChangedRect(latest_, queued_, area);
-    if (rect.empty()) return;  // the same picture, once scaled: the one before goes on
-  }
+  PixelRect area = std::exchange(pending_area_, PixelRect{});
+  if (first) area = {0, 0, kRecordingWidth, kRecordingHeight};
+  if (area.empty()) return;
+  // Even offsets, as a frame's offsets must be.
+  area.w += area.x & 1;
+  area.h += area.y & 1;
+  area.x &= ~1;
+  area.y &= ~1;
+  // The worker gets the part that may have changed, now and before; here
+  // are only copies, to keep the program's own thread free.
   Job job;
-  job.w = rect.w;
-  job.h = rect.h;
-  job.pixels.resize(static_cast<size_t>(rect.w) * rect.h);
+  job.area = area;
+  job.first = first;
+  const size_t row_bytes = static_cast<size_t>(area.w) * sizeof(uint32_t);
+  const size_t count = static_cast<size_t>(area.w) * area.h;
+  job.now.reset(new uint32_t[count]);
+  if (!first) job.before.reset(new uint32_t[count]);
   if (first) queued_.resize(latest_.size());
-  for (int y = 0; y < rect.h; ++y) {
-    const size_t row = static_cast<size_t>(rect.y + y) * kRecordingWidth + rect.x;
-    const uint32_t* now = latest_.data() + row;
-    uint32_t* before = queued_.data() + row;
-    uint32_t* out = job.pixels.data() + static_cast<size_t>(y) * rect.w;
-    for (int x = 0; x < rect.w; ++x) {
-      const uint32_t p = now[x];
-      out[x] = !first && before[x] == p ? 0u : (p | 0xff000000u);
-      before[x] = p;
-    }
+  for (int y = 0; y < area.h; ++y) {
+    const size_t row = static_cast<size_t>(area.y + y) * kRecordingWidth + area.x;
+    const size_t at = static_cast<size_t>(y) * area.w;
+    std::memcpy(job.now.get() + at, latest_.data() + row, row_bytes);
+    if (!first) std::memcpy(job.before.get() + at, queued_.data() + row, row_bytes);
+    std::memcpy(queued_.data() + row, latest_.data() + row, row_bytes);
   }
   have_queued_ = true;
   std::unique_lock lock(mutex_);
@@ -158,8 +161,6 @@ void WebpAnimationWriter::SubmitPending() {
   if (!error_.empty()) throw HostError(error_);
   Encoded slot;
   slot.at_ms = pending_ms_;
-  slot.x = rect.x;
-  slot.y = rect.y;
   slot.blend = !first;
   encoded_.push_back(std::move(slot));
   job.index = encoded_.size() - 1;
@@ -179,10 +180,10 @@ void WebpAnimationWriter::Work() {
       queue_.pop_front();
     }
     space_ready_.notify_one();
-    std::vector<uint8_t> bitstream;
+    Encoded out;
     std::string failure;
     try {
-      Encode(job, bitstream);
+      Encode(job, out);
     } catch (const std::exception& e) {
       failure = e.what();
     }
@@ -193,12 +194,40 @@ void WebpAnimationWriter::Work() {
       continue;
     }
     // encoded_ may grow (and move) under the lock only.
-    encoded_[job.index].bitstream = std::move(bitstream);
+    Encoded& slot = encoded_[job.index];
+    slot.bitstream = std::move(out.bitstream);
+    slot.x = out.x;
+    slot.y = out.y;
+    slot.unchanged = out.unchanged;
   }
 }
 
-void WebpAnimationWriter::Encode(Job& job, std::vector<uint8_t>& bitstream) {
-  EncodeQuickLossless(job.pixels.data(), job.w, job.h, job.w, bitstream);
+void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
+  const PixelRect area = job.area;
+  PixelRect rect{0, 0, area.w, area.h};
+  if (!job.first) {
+    rect = ChangedRect(job.now.get(), job.before.get(), area.w, rect);
+    if (rect.empty()) {
+      out.unchanged = true;  // the same picture, once scaled: the one before goes on
+      return;
+    }
+  }
+  // The rectangle, opaque where it changed and transparent where the picture before shows through.
+  Pixels pixels(static_cast<size_t>(rect.w) * rect.h);
+  for (int y = 0; y < rect.h; ++y) {
+    const size_t row = static_cast<size_t>(rect.y + y) * area.w + rect.x;
+    const uint32_t* now = job.now.get() + row;
+    uint32_t* dst = pixels.data() + static_cast<size_t>(y) * rect.w;
+    if (job.first) {
+      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] | 0xff000000u;
+    } else {
+      const uint32_t* before = job.before.get() + row;
+      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] == before[x] ? 0u : (now[x] | 0xff000000u);
+    }
+  }
+  EncodeQuickLossless(pixels.data(), rect.w, rect.h, rect.w, out.bitstream);
+  out.x = area.x + rect.x;
+  out.y = area.y + rect.y;
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {
@@ -207,7 +236,9 @@ void WebpAnimationWriter::Finish(int64_t end_ns) {
   if (!error_.empty()) throw HostError(error_);
   const std::string name = file_.path().string();
   std::vector<const Encoded*> frames;
-  for (const Encoded& e : encoded_) frames.push_back(&e);
+  for (const Encoded& e : encoded_) {
+    if (!e.unchanged) frames.push_back(&e);
+  }
   if (frames.empty()) throw HostError("cannot write " + name + ": nothing was recorded");
   WebPMux* mux = WebPMuxNew();
   if (!mux) throw HostError("cannot write " + name + ": out of memory");

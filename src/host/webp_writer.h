@@ -39,18 +39,22 @@ class WebpAnimationWriter : public AnimationWriter {
 
  private:
   using Pixels = std::vector<uint32_t>;
-  // A rectangle to encode: its pixels, opaque where they changed and
-  // transparent elsewhere (all opaque in the first frame).
+  // A part of the picture to encode: its pixels now and in the frame
+  // before (none for the first frame).
   struct Job {
     size_t index = 0;
-    Pixels pixels;
-    int w = 0, h = 0;
+    PixelRect area;
+    bool first = false;
+    // Left uninitialised until copied into: these are the size of a picture.
+    std::unique_ptr<uint32_t[]> now;
+    std::unique_ptr<uint32_t[]> before;
   };
   // An encoded frame: a lossless WebP bitstream of the rectangle at (x, y).
   struct Encoded {
     std::vector<uint8_t> bitstream;
     int x = 0, y = 0;
     bool blend = false;
+    bool unchanged = false;  // the scaled picture is the one before: no frame
     int64_t at_ms = 0;
   };
 
@@ -58,7 +62,7 @@ class WebpAnimationWriter : public AnimationWriter {
   // throws HostError.
   void SubmitPending();
   void Work();
-  static void Encode(Job& job, std::vector<uint8_t>& bitstream);
+  static void Encode(const Job& job, Encoded& out);
   void StopWorkers();
 
   RecordingFile file_;
