@@ -33,10 +33,21 @@ class LzwBlocks {
     used_ = 0;
     const uint32_t alphabet = 1u << min_bits;
     const uint32_t clear = alphabet, eoi = alphabet + 1;
-    // The table as a tree: each code's first longer code, and its siblings
-    // (small enough to stay in the first-level cache).
+    // The table from (prefix code, pixel) to code: for few colours a direct
+    // one, each entry stamped with the table's generation (a new stamp empties
+    // it at once); for many an open hash, small enough to stay in the
+    // first-level cache and to empty at each clear code.
+    const bool direct = min_bits <= kMostDirectBits;
+    if (direct) direct_.resize(static_cast<size_t>(kCodes) << min_bits);
     const auto reset = [&]() {
-      std::fill(child_, child_ + alphabet, uint16_t{0});
+      if (direct) {
+        if (++stamp_ == (1u << 20)) {
+          std::fill(direct_.begin(), direct_.end(), 0u);
+          stamp_ = 1;
+        }
+      } else {
+        std::fill(std::begin(hash_), std::end(hash_), kEmpty);
+      }
       bits_ = min_bits + 1;
       limit_ = 1u << bits_;
       next_ = eoi + 1;
@@ -48,27 +59,38 @@ class LzwBlocks {
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
       for (int x = 0; x < w; ++x) {
-        const uint8_t pixel = row[x];
+        const uint32_t pixel = row[x];
         if (first) {
           current = pixel;
           first = false;
           continue;
         }
-        uint32_t code = child_[current];
-        while (code != 0 && suffix_[code] != pixel) code = sibling_[code];
-        if (code != 0) {
-          current = code;
-          continue;
+        uint32_t* entry;
+        uint32_t value;
+        if (direct) {
+          entry = &direct_[(static_cast<size_t>(current) << min_bits) | pixel];
+          if ((*entry >> 12) == stamp_) {
+            current = *entry & 0xfffu;
+            continue;
+          }
+          value = stamp_ << 12;
+        } else {
+          const uint32_t key = (current << 8) | pixel;
+          uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+          while (hash_[slot] != kEmpty && (hash_[slot] >> 12) != key) slot = (slot + 1) & (kHashSize - 1);
+          entry = &hash_[slot];
+          if (*entry != kEmpty) {
+            current = *entry & 0xfffu;
+            continue;
+          }
+          value = key << 12;
         }
         Put(current);
         if (next_ >= kCodes - 1) {
           Put(clear);
           reset();
         } else {
-          suffix_[next_] = pixel;
-          sibling_[next_] = child_[current];
-          child_[next_] = 0;
-          child_[current] = static_cast<uint16_t>(next_++);
+          *entry = value | next_++;
         }
         current = pixel;
       }
@@ -108,10 +130,13 @@ class LzwBlocks {
   int bits_ = 0;
   uint32_t limit_ = 0;
   uint32_t next_ = 0;
-  // Codes longer than a pixel start above the end code, so 0 is "none".
-  uint16_t child_[kCodes];
-  uint16_t sibling_[kCodes];
-  uint8_t suffix_[kCodes];
+  static constexpr int kMostDirectBits = 4;
+  static constexpr int kHashBits = 13;
+  static constexpr uint32_t kHashSize = 1u << kHashBits;
+  static constexpr uint32_t kEmpty = ~0u;  // no key is all ones: a prefix code is below 4095
+  uint32_t stamp_ = 0;
+  std::vector<uint32_t> direct_;  // stamp << 12 | code
+  uint32_t hash_[kHashSize];      // (prefix code << 8 | pixel) << 12 | code
 };
 
 namespace {
@@ -166,7 +191,7 @@ void GifAnimationWriter::Check(int result) const {
   if (result != GIF_OK) Fail(gif_ ? gif_->Error : 0);
 }
 
-void GifAnimationWriter::Index(const Display& display, const Frame& picture, Indexed& out) {
+void GifAnimationWriter::Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out) {
   // The palette of the mode, each colour once (a GIF palette has 2^n entries).
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const int entries = std::max(2, display.info().attribute_count);
@@ -176,11 +201,19 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Ind
   }
   size_t size = 2;
   while (size < palette.size()) size *= 2;
-  out.colours.assign(size, GifColorType{0, 0, 0});
+  std::vector<GifColorType> colours(size, GifColorType{0, 0, 0});
   for (size_t i = 0; i < palette.size(); ++i) {
-    out.colours[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
-                                  static_cast<GifByteType>(palette[i])};
+    colours[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
+                              static_cast<GifByteType>(palette[i])};
   }
+  // With the same palette and size, only the part that changed is indexed again.
+  const bool whole = !SameColours(colours, out.colours) || picture.width != native_width_ ||
+                     picture.height != native_height_ || out.pixels.empty();
+  if (whole) changed = {0, 0, picture.width, picture.height};
+  if (changed.empty()) return;
+  out.colours = std::move(colours);
+  native_width_ = picture.width;
+  native_height_ = picture.height;
   // The picture at its own size as indices: a small open hash from colour to index.
   constexpr size_t kSlots = 1024;
   std::array<uint32_t, kSlots> keys;
@@ -199,15 +232,18 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Ind
   native_.resize(picture.pixels.size());
   uint32_t last_colour = palette[0];
   uint8_t last_index = 0;
-  for (size_t i = 0; i < picture.pixels.size(); ++i) {
-    const uint32_t c = picture.pixels[i];
-    if (c != last_colour) {
-      // Every pixel drawn is a palette colour; anything else would be drawn as the first.
-      const int16_t v = values[slot_of(c)];
-      last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
-      last_colour = c;
+  for (int y = changed.y; y < changed.y + changed.h; ++y) {
+    const size_t row = static_cast<size_t>(y) * picture.width;
+    for (int x = changed.x; x < changed.x + changed.w; ++x) {
+      const uint32_t c = picture.pixels[row + x];
+      if (c != last_colour) {
+        // Every pixel drawn is a palette colour; anything else would be drawn as the first.
+        const int16_t v = values[slot_of(c)];
+        last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
+        last_colour = c;
+      }
+      native_[row + x] = last_index;
     }
-    native_[i] = last_index;
   }
   // Nearest neighbour: each output pixel takes the source pixel under its centre.
   const auto source_index = [](int i, int source_count, int count) {
@@ -215,23 +251,28 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Ind
   };
   columns_.resize(kRecordingWidth);
   for (int x = 0; x < kRecordingWidth; ++x) columns_[x] = source_index(x, picture.width, kRecordingWidth);
+  // The output columns and rows whose source pixels are in the part (both in order).
+  int x0 = 0, x1 = kRecordingWidth;
+  while (x0 < x1 && columns_[x0] < changed.x) ++x0;
+  while (x1 > x0 && columns_[x1 - 1] >= changed.x + changed.w) --x1;
   out.pixels.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
   for (int y = 0; y < kRecordingHeight; ++y) {
-    const uint8_t* row = native_.data() + static_cast<size_t>(source_index(y, picture.height, kRecordingHeight)) *
-                                              static_cast<size_t>(picture.width);
+    const int source_row = source_index(y, picture.height, kRecordingHeight);
+    if (source_row < changed.y || source_row >= changed.y + changed.h) continue;
+    const uint8_t* row = native_.data() + static_cast<size_t>(source_row) * static_cast<size_t>(picture.width);
     uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
-    for (int x = 0; x < kRecordingWidth; ++x) dst[x] = row[columns_[x]];
+    for (int x = x0; x < x1; ++x) dst[x] = row[columns_[x]];
   }
 }
 
-void GifAnimationWriter::Add(const Display& display, const Frame& picture, PixelRect, int64_t at_ns) {
+void GifAnimationWriter::Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) {
   const int64_t at_cs = Hundredths(at_ns);
   if (have_pending_ && at_cs - pending_cs_ >= kShortestDelayCs) {
     WritePending(at_cs - pending_cs_);
     have_pending_ = false;
   }
   // A picture shown too briefly is replaced by the next from the same time on.
-  Index(display, picture, pending_);
+  Index(display, picture, changed, latest_);
   if (!have_pending_) pending_cs_ = at_cs;
   have_pending_ = true;
 }
@@ -248,11 +289,11 @@ void GifAnimationWriter::Finish(int64_t end_ns) {
 
 void GifAnimationWriter::WritePending(int64_t delay_cs) {
   int x0 = 0, y0 = 0, x1 = kRecordingWidth, y1 = kRecordingHeight;
-  if (have_written_ && SameColours(pending_.colours, written_.colours)) {
+  if (have_written_ && SameColours(latest_.colours, written_.colours)) {
     // Only the rectangle that changed; at least one pixel, for the delay.
     x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
     for (int y = 0; y < kRecordingHeight; ++y) {
-      const uint8_t* a = pending_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+      const uint8_t* a = latest_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
       const uint8_t* b = written_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
       if (std::memcmp(a, b, kRecordingWidth) == 0) continue;
       int left = 0, right = kRecordingWidth;
@@ -267,8 +308,13 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
   }
   // A delay too long for one frame continues in one-pixel frames that change nothing.
   const int64_t first = std::min(delay_cs, kLongestDelayCs);
-  WriteImage(x0, y0, x1 - x0, y1 - y0, first, pending_);
-  std::swap(written_, pending_);
+  WriteImage(x0, y0, x1 - x0, y1 - y0, first, latest_);
+  written_.colours = latest_.colours;
+  written_.pixels.resize(latest_.pixels.size());
+  for (int y = y0; y < y1; ++y) {
+    const size_t row = static_cast<size_t>(y) * kRecordingWidth + x0;
+    std::memcpy(written_.pixels.data() + row, latest_.pixels.data() + row, static_cast<size_t>(x1 - x0));
+  }
   have_written_ = true;
   for (int64_t left = delay_cs - first; left > 0; left -= kLongestDelayCs) {
     WriteImage(0, 0, 1, 1, std::min(left, kLongestDelayCs), written_);

@@ -43,7 +43,8 @@ class GifAnimationWriter : public AnimationWriter {
   static int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count);
   [[noreturn]] void Fail(int gif_error) const;
   void Check(int result) const;
-  void Index(const Display& display, const Frame& picture, Indexed& out);
+  // Brings out up to picture, given the part that changed since the last call.
+  void Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out);
   // Writes the pending picture, shown for delay_cs.
   void WritePending(int64_t delay_cs);
   void WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture);
@@ -52,8 +53,9 @@ class GifAnimationWriter : public AnimationWriter {
   GifFileType* gif_ = nullptr;
   std::vector<uint8_t> native_;  // the picture at its own size, as indices
   std::vector<int> columns_;
-  Indexed pending_;
-  Indexed written_;
+  int native_width_ = 0, native_height_ = 0;
+  Indexed latest_;   // the last picture added
+  Indexed written_;  // the last picture written
   bool have_pending_ = false;
   bool have_written_ = false;
   int64_t pending_cs_ = 0;
