@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "host/host_error.h"
@@ -148,7 +149,7 @@ bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorT
 }  // namespace
 
 GifAnimationWriter::GifAnimationWriter(const std::filesystem::path& file)
-    : file_(file), lzw_(std::make_unique<LzwBlocks>()) {
+    : file_(file) {
   int error = 0;
   gif_ = EGifOpen(this, &GifAnimationWriter::WriteBytes, &error);
   if (!gif_) Fail(error);
@@ -161,9 +162,57 @@ GifAnimationWriter::GifAnimationWriter(const std::filesystem::path& file)
   Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
   Check(EGifPutExtensionBlock(gif_, 3, kLoopForEver));
   Check(EGifPutExtensionTrailer(gif_));
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // Leave a core to the program; more than four gain little and crowd a desktop.
+  const unsigned threads = std::clamp(cores - 1, 1u, 4u);
+  queue_limit_ = 2 * threads;
+  for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+void GifAnimationWriter::StopWorkers() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
+}
+
+void GifAnimationWriter::Work() {
+  LzwBlocks lzw;
+  for (;;) {
+    std::shared_ptr<Coded> frame;
+    {
+      std::unique_lock lock(mutex_);
+      work_ready_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      frame = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    int min_bits = 2;
+    while ((size_t{1} << min_bits) < frame->colours.size()) ++min_bits;
+    bool failed = false;
+    std::vector<uint8_t> blocks;
+    try {
+      lzw.Encode(frame->indices.data(), frame->w, frame->h, static_cast<size_t>(frame->w), min_bits);
+      blocks = lzw.bytes();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      frame->blocks = std::move(blocks);
+      frame->failed = failed;
+      frame->indices = {};
+      frame->done = true;
+    }
+    coded_.notify_all();
+  }
 }
 
 GifAnimationWriter::~GifAnimationWriter() {
+  StopWorkers();
   if (gif_) {
     int error = 0;
     EGifCloseFile(gif_, &error);
@@ -280,6 +329,7 @@ void GifAnimationWriter::Add(const Display& display, const Frame& picture, Pixel
 void GifAnimationWriter::Finish(int64_t end_ns) {
   if (have_pending_) WritePending(std::max<int64_t>(1, Hundredths(end_ns) - pending_cs_));
   have_pending_ = false;
+  WriteCoded(true);
   int error = 0;
   GifFileType* gif = gif_;
   gif_ = nullptr;
@@ -322,25 +372,61 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
 }
 
 void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture) {
+  auto frame = std::make_shared<Coded>();
+  frame->x = x;
+  frame->y = y;
+  frame->w = w;
+  frame->h = h;
+  frame->delay_cs = delay_cs;
+  frame->colours = picture.colours;
+  frame->indices.resize(static_cast<size_t>(w) * h);
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(frame->indices.data() + static_cast<size_t>(row) * w,
+                picture.pixels.data() + static_cast<size_t>(y + row) * kRecordingWidth + x, static_cast<size_t>(w));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    order_.push_back(frame);
+    queue_.push_back(std::move(frame));
+  }
+  work_ready_.notify_one();
+  WriteCoded(false);
+}
+
+void GifAnimationWriter::WriteCoded(bool all) {
+  for (;;) {
+    std::shared_ptr<Coded> frame;
+    {
+      std::unique_lock lock(mutex_);
+      // A bounded number of frames on the way: the program waits for the coders.
+      const bool wait = all ? !order_.empty() : order_.size() > queue_limit_;
+      if (wait) coded_.wait(lock, [this] { return order_.front()->done; });
+      if (order_.empty() || !order_.front()->done) return;
+      frame = std::move(order_.front());
+      order_.pop_front();
+    }
+    PutFrame(*frame);
+  }
+}
+
+void GifAnimationWriter::PutFrame(const Coded& frame) {
+  if (frame.failed) throw HostError("cannot write " + file_.path().string() + ": out of memory");
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
-  control.DelayTime = static_cast<int>(delay_cs);
+  control.DelayTime = static_cast<int>(frame.delay_cs);
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension));
-  ColorMapObject* map = GifMakeMapObject(static_cast<int>(picture.colours.size()), picture.colours.data());
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(frame.colours.size()), frame.colours.data());
   if (!map) throw HostError("cannot write " + file_.path().string() + ": out of memory");
-  const int result = EGifPutImageDesc(gif_, x, y, w, h, false, map);
+  const int result = EGifPutImageDesc(gif_, frame.x, frame.y, frame.w, frame.h, false, map);
   GifFreeMapObject(map);
   Check(result);
   // giflib has written the code size; the codes are ours (its own coder
   // looks every pixel up in a hash table, most of a recording's cost).
-  int min_bits = 2;
-  while ((size_t{1} << min_bits) < picture.colours.size()) ++min_bits;
-  lzw_->Encode(picture.pixels.data() + static_cast<size_t>(y) * kRecordingWidth + x, w, h, kRecordingWidth, min_bits);
-  const std::vector<uint8_t>& blocks = lzw_->bytes();
+  const std::vector<uint8_t>& blocks = frame.blocks;
   for (size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) Check(EGifPutCodeNext(gif_, blocks.data() + at));
   Check(EGifPutCodeNext(gif_, nullptr));
 }

@@ -7,12 +7,17 @@
 // the virtual time recorded. Browsers slow frames shorter than 2/100 s down
 // to 1/10 s, so a picture shown for less than that gives way to the next one
 // (a GIF shows at most 50 pictures a second). Only the rectangle that
-// changed is written while the palette stays.
+// changed is written while the palette stays. Frames are LZW-coded on
+// worker threads and written in order.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -22,8 +27,6 @@
 #include "host/recording_file.h"
 
 namespace glimpt {
-
-class LzwBlocks;
 
 class GifAnimationWriter : public AnimationWriter {
  public:
@@ -47,7 +50,25 @@ class GifAnimationWriter : public AnimationWriter {
   void Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out);
   // Writes the pending picture, shown for delay_cs.
   void WritePending(int64_t delay_cs);
+  // Queues a frame of the rectangle of picture for the coders, and writes
+  // the frames before it that are coded.
   void WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture);
+  // A frame on its way to the file: its rectangle's indices, then its codes.
+  struct Coded {
+    int x = 0, y = 0, w = 0, h = 0;
+    int64_t delay_cs = 0;
+    std::vector<GifColorType> colours;
+    std::vector<uint8_t> indices;
+    std::vector<uint8_t> blocks;  // the LZW sub-blocks
+    bool done = false;
+    bool failed = false;  // out of memory
+  };
+  // Writes the coded frames at the front of the order; with all, waits for
+  // every frame queued. Throws HostError.
+  void WriteCoded(bool all);
+  void PutFrame(const Coded& frame);
+  void Work();
+  void StopWorkers();
 
   RecordingFile file_;
   GifFileType* gif_ = nullptr;
@@ -60,7 +81,15 @@ class GifAnimationWriter : public AnimationWriter {
   bool have_written_ = false;
   int64_t pending_cs_ = 0;
   std::string write_error_;  // why the last write failed
-  std::unique_ptr<LzwBlocks> lzw_;
+  // The frames in the order they are written, and those waiting for a coder.
+  std::deque<std::shared_ptr<Coded>> order_;
+  std::deque<std::shared_ptr<Coded>> queue_;
+  size_t queue_limit_ = 0;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable coded_;
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace glimpt
