@@ -1,6 +1,5 @@
 #include "host/webp_writer.h"
 
-#include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>
@@ -22,16 +21,6 @@ int64_t Milliseconds(int64_t ns) { return (ns + 500'000) / 1'000'000; }
 constexpr int64_t kShortestDurationMs = 11;
 // A frame's duration is a 24-bit count of milliseconds.
 constexpr int64_t kLongestDurationMs = (1 << 24) - 1;
-
-// Lossless effort, measured on the ten effects: quality 50 at method 1 makes
-// some pictures up to 75 times smaller than the fastest setting, but costs
-// up to four times as long for others that the fastest makes small already;
-// trying the fastest first, and the other only above 512 bytes, keeps the
-// files as small within 25 % (3-D Pillars: 60 %) at 40 % of the cost there.
-constexpr float kQuickQuality = 0;
-constexpr float kLosslessQuality = 50;
-constexpr int kLosslessMethod = 1;
-constexpr size_t kSmallEnoughBytes = 512;
 
 using Pixels = std::vector<uint32_t>;
 
@@ -56,33 +45,6 @@ PixelRect ChangedRect(const uint32_t* a, const uint32_t* b, int width, PixelRect
   x0 &= ~1;
   y0 &= ~1;
   return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// A lossless WebP bitstream of the w x h ARGB pixels.
-[[maybe_unused]] std::vector<uint8_t> EncodeLossless(uint32_t* pixels, int w, int h, int method, float quality) {
-  WebPConfig config;
-  WebPPicture frame;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&frame)) throw std::runtime_error("libwebp version mismatch");
-  config.lossless = 1;
-  config.quality = quality;
-  config.method = method;
-  config.exact = 0;  // the colour under a transparent pixel does not matter
-  frame.use_argb = 1;
-  frame.width = w;
-  frame.height = h;
-  frame.argb = pixels;  // borrowed for the call
-  frame.argb_stride = w;
-  WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  frame.writer = WebPMemoryWrite;
-  frame.custom_ptr = &writer;
-  const int ok = WebPEncode(&config, &frame);
-  const WebPEncodingError error = frame.error_code;
-  std::vector<uint8_t> bitstream;
-  if (ok) bitstream.assign(writer.mem, writer.mem + writer.size);
-  WebPMemoryWriterClear(&writer);
-  if (!ok) throw std::runtime_error(error == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "libwebp cannot encode it");
-  return bitstream;
 }
 
 }  // namespace
