@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <png.h>
+#include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <cmath>
@@ -17,6 +18,8 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "display/display.h"
 #include "display/scaler.h"
 #include "host/recorder.h"
+#include "host/webp_lossless.h"
 
 namespace {
 
@@ -268,6 +272,9 @@ TEST_F(RecordingTest, DurationsComeFromVirtualTimeWithTheRoundingCarried) {
         display.PlotPoint({k, k % 200}, 1 + k % 15);  // never black
         change_times.push_back(times[k] - t0);
       }
+      // As a host does: the changes at Present, then the sample.
+      recording.NoteChanges(display);
+      display.ForgetChanges();
       recording.AtFrameBoundary(times[k], display);
     }
     EXPECT_EQ(recording.frames(), static_cast<int64_t>(change_times.size()));
@@ -313,6 +320,99 @@ TEST_F(RecordingTest, AWholeRunIsRecordedFromTheFirstBoundaryToOneFrameAfterTheL
   // About four seconds of script and the program's exit; whole frames.
   EXPECT_GE(total, 4000);
   EXPECT_LT(total, 6000);
+}
+
+// Frames that hold only a part of the picture: one pixel at an odd place,
+// two far corners at once, a colour change (all of the picture), a new mode
+// (a new size). Each frame decodes to the picture shown, exactly.
+TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
+  using glimpt::DisplayMode;
+  const std::vector<std::function<void(glimpt::Display&)>> steps = {
+      [](glimpt::Display& d) { d.PlotPoint({1, 1}, 9); },
+      [](glimpt::Display& d) { d.PlotPoint({319, 199}, 14); },
+      [](glimpt::Display& d) {
+        d.PlotPoint({3, 7}, 4);
+        d.PlotPoint({317, 5}, 4);
+      },
+      [](glimpt::Display& d) { d.PlotPoint({3, 7}, 0); },  // back as it was before
+      [](glimpt::Display& d) {
+        std::vector<int32_t> palette(256, -1);
+        palette[4] = 0x3f;  // one colour of the screen changes
+        d.SetPaletteAll(palette);
+      },
+      [](glimpt::Display& d) { d.DrawLine({11, 150}, {200, 3}, 12); },
+      [](glimpt::Display& d) {
+        d.SetMode(DisplayMode::Vga640x480x16);
+        d.PlotPoint({639, 479}, 15);
+      },
+      [](glimpt::Display& d) { d.PlotPoint({637, 3}, 2); },
+  };
+  for (const char* name : {"p.webp", "p.gif"}) {
+    SCOPED_TRACE(name);
+    glimpt::Display display;
+    display.SetMode(DisplayMode::Vga320x200x256);
+    glimpt::Recording recording(dir_ / name);
+    std::vector<Frame> shown;
+    const int64_t spacing = 50'000'000;  // long enough for every frame to stay
+    for (size_t k = 0; k <= steps.size(); ++k) {
+      if (k > 0) steps[k - 1](display);
+      recording.NoteChanges(display);
+      display.ForgetChanges();
+      recording.AtFrameBoundary(static_cast<int64_t>(k) * spacing, display);
+      Frame f;
+      glimpt::RenderFrame(display, f);
+      shown.push_back(f);
+    }
+    recording.FinishAt(static_cast<int64_t>(steps.size() + 1) * spacing);
+    const bool webp = std::string(name) == "p.webp";
+    const std::vector<ShownFrame> frames = webp ? DecodeWebp(dir_ / name) : DecodeGif(dir_ / name);
+    ASSERT_EQ(frames.size(), shown.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_TRUE(frames[i].picture == (webp ? Sharp(shown[i]) : Nearest(shown[i]))) << "frame " << i;
+      EXPECT_EQ(frames[i].start_ms, static_cast<double>(i) * 50);
+    }
+  }
+}
+
+// The recordings' own lossless encoder, through libwebp's decoder: sizes that
+// pack indices unevenly, palettes at the limits of each packing, more colours
+// than a palette holds, transparency, runs longer than one copy.
+TEST(QuickLossless, DecodesToExactlyThePixelsGiven) {
+  struct Case {
+    int w, h, colours;
+    int run;  // how often a pixel repeats the one before (in 16)
+  };
+  const Case cases[] = {{1, 1, 1, 0},      {3, 5, 2, 0},    {7, 3, 3, 4},     {9, 9, 4, 8},      {33, 17, 5, 8},
+                        {31, 2, 16, 2},    {64, 64, 17, 8}, {101, 37, 256, 4}, {80, 60, 257, 4}, {128, 96, 5000, 1},
+                        {640, 480, 12, 15}, {5000, 2, 1, 16}, {2, 3000, 3, 15}};
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", " + std::to_string(c.colours) + " colours");
+    std::vector<uint32_t> colours(static_cast<size_t>(c.colours));
+    for (uint32_t& colour : colours) colour = random() | 0xff000000u;
+    colours[0] = 0;  // transparent, as in a partial frame
+    // A stride wider than the picture, as the recorder's rectangles have.
+    const int stride = c.w + 3;
+    std::vector<uint32_t> pixels(static_cast<size_t>(stride) * c.h, 0xdeadbeef);
+    std::vector<uint32_t> expected;
+    uint32_t last = colours[0];
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        if (static_cast<int>(random() % 16) >= c.run) last = colours[random() % colours.size()];
+        pixels[static_cast<size_t>(y) * stride + x] = last;
+        expected.push_back(last);
+      }
+    }
+    std::vector<uint8_t> file;
+    glimpt::EncodeQuickLossless(pixels.data(), c.w, c.h, stride, file);
+    int w = 0, h = 0;
+    uint8_t* decoded = WebPDecodeBGRA(file.data(), file.size(), &w, &h);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(w, c.w);
+    ASSERT_EQ(h, c.h);
+    EXPECT_EQ(std::memcmp(decoded, expected.data(), expected.size() * 4), 0);
+    WebPFree(decoded);
+  }
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ inline bool IsRecordingName(std::string_view file) {
 class FrameRecorder {
  public:
   virtual ~FrameRecorder() = default;
+  // Takes note of what changed on the shown page since the last call; the
+  // host calls it wherever it is shown the display (Host::Present), before
+  // the display forgets its changes.
+  virtual void NoteChanges(const Display& display) = 0;
   // Samples the display at a frame boundary; the first call starts the recording.
   virtual void AtFrameBoundary(int64_t virtual_ns, const Display& display) = 0;
   // Ends the recording at end_ns (what is shown from then on is not part of

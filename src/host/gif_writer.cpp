@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "host/host_error.h"
@@ -17,6 +18,129 @@ int64_t Hundredths(int64_t ns) { return (ns + 5'000'000) / 10'000'000; }
 constexpr int64_t kShortestDelayCs = 2;
 // A GIF delay is a 16-bit count.
 constexpr int64_t kLongestDelayCs = 65535;
+
+}  // namespace
+
+// GIF's variable-length LZW, as giflib's encoder does it (a clear code first
+// and when the table is full, codes one bit wider once the next free code
+// needs it), packed into sub-blocks of at most 255 bytes each led by its size.
+class LzwBlocks {
+ public:
+  // Codes pixels of min_bits bits (2 to 8) from rows w pixels long, stride apart.
+  void Encode(const uint8_t* pixels, int w, int h, size_t stride, int min_bits) {
+    bytes_.clear();
+    block_start_ = 0;
+    acc_ = 0;
+    used_ = 0;
+    const uint32_t alphabet = 1u << min_bits;
+    const uint32_t clear = alphabet, eoi = alphabet + 1;
+    // The table from (prefix code, pixel) to code: for few colours a direct
+    // one, each entry stamped with the table's generation (a new stamp empties
+    // it at once); for many an open hash, small enough to stay in the
+    // first-level cache and to empty at each clear code.
+    const bool direct = min_bits <= kMostDirectBits;
+    if (direct) direct_.resize(static_cast<size_t>(kCodes) << min_bits);
+    const auto reset = [&]() {
+      if (direct) {
+        if (++stamp_ == (1u << 20)) {
+          std::fill(direct_.begin(), direct_.end(), 0u);
+          stamp_ = 1;
+        }
+      } else {
+        std::fill(std::begin(hash_), std::end(hash_), kEmpty);
+      }
+      bits_ = min_bits + 1;
+      limit_ = 1u << bits_;
+      next_ = eoi + 1;
+    };
+    reset();
+    Put(clear);
+    bool first = true;
+    uint32_t current = 0;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+      for (int x = 0; x < w; ++x) {
+        const uint32_t pixel = row[x];
+        if (first) {
+          current = pixel;
+          first = false;
+          continue;
+        }
+        uint32_t* entry;
+        uint32_t value;
+        if (direct) {
+          entry = &direct_[(static_cast<size_t>(current) << min_bits) | pixel];
+          if ((*entry >> 12) == stamp_) {
+            current = *entry & 0xfffu;
+            continue;
+          }
+          value = stamp_ << 12;
+        } else {
+          const uint32_t key = (current << 8) | pixel;
+          uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+          while (hash_[slot] != kEmpty && (hash_[slot] >> 12) != key) slot = (slot + 1) & (kHashSize - 1);
+          entry = &hash_[slot];
+          if (*entry != kEmpty) {
+            current = *entry & 0xfffu;
+            continue;
+          }
+          value = key << 12;
+        }
+        Put(current);
+        if (next_ >= kCodes - 1) {
+          Put(clear);
+          reset();
+        } else {
+          *entry = value | next_++;
+        }
+        current = pixel;
+      }
+    }
+    Put(current);
+    Put(eoi);
+    if (used_ > 0) Byte(static_cast<uint8_t>(acc_));
+    if (bytes_.size() > block_start_) bytes_[block_start_] = static_cast<uint8_t>(bytes_.size() - block_start_ - 1);
+  }
+  // The sub-blocks, without the empty block that ends them.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  static constexpr uint32_t kCodes = 4096;
+  void Put(uint32_t code) {
+    acc_ |= code << used_;
+    used_ += bits_;
+    while (used_ >= 8) {
+      Byte(static_cast<uint8_t>(acc_));
+      acc_ >>= 8;
+      used_ -= 8;
+    }
+    if (next_ >= limit_ && code < kCodes && bits_ < 12) limit_ = 1u << ++bits_;
+  }
+  void Byte(uint8_t b) {
+    if (bytes_.size() == block_start_) bytes_.push_back(0);  // the size, filled in when known
+    bytes_.push_back(b);
+    if (bytes_.size() - block_start_ == 256) {
+      bytes_[block_start_] = 255;
+      block_start_ = bytes_.size();
+    }
+  }
+  std::vector<uint8_t> bytes_;
+  size_t block_start_ = 0;
+  uint32_t acc_ = 0;
+  int used_ = 0;
+  int bits_ = 0;
+  uint32_t limit_ = 0;
+  uint32_t next_ = 0;
+  static constexpr int kMostDirectBits = 4;
+  static constexpr int kHashBits = 13;
+  static constexpr uint32_t kHashSize = 1u << kHashBits;
+  static constexpr uint32_t kEmpty = ~0u;  // no key is all ones: a prefix code is below 4095
+  uint32_t stamp_ = 0;
+  std::vector<uint32_t> direct_;  // stamp << 12 | code
+  uint32_t hash_[kHashSize];      // (prefix code << 8 | pixel) << 12 | code
+};
+
+namespace {
 
 bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorType>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GifColorType)) == 0;
@@ -38,9 +162,57 @@ GifAnimationWriter::GifAnimationWriter(const std::filesystem::path& file)
   Check(EGifPutExtensionBlock(gif_, 11, kNetscape));
   Check(EGifPutExtensionBlock(gif_, 3, kLoopForEver));
   Check(EGifPutExtensionTrailer(gif_));
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // Leave a core to the program; more than four gain little and crowd a desktop.
+  const unsigned threads = std::clamp(cores - 1, 1u, 4u);
+  queue_limit_ = 2 * threads;
+  for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+void GifAnimationWriter::StopWorkers() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
+}
+
+void GifAnimationWriter::Work() {
+  LzwBlocks lzw;
+  for (;;) {
+    std::shared_ptr<Coded> frame;
+    {
+      std::unique_lock lock(mutex_);
+      work_ready_.wait(lock, [this] { return !queue_.empty() || closing_; });
+      if (queue_.empty()) return;
+      frame = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    int min_bits = 2;
+    while ((size_t{1} << min_bits) < frame->colours.size()) ++min_bits;
+    bool failed = false;
+    std::vector<uint8_t> blocks;
+    try {
+      lzw.Encode(frame->indices.data(), frame->w, frame->h, static_cast<size_t>(frame->w), min_bits);
+      blocks = lzw.bytes();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      frame->blocks = std::move(blocks);
+      frame->failed = failed;
+      frame->indices = {};
+      frame->done = true;
+    }
+    coded_.notify_all();
+  }
 }
 
 GifAnimationWriter::~GifAnimationWriter() {
+  StopWorkers();
   if (gif_) {
     int error = 0;
     EGifCloseFile(gif_, &error);
@@ -68,7 +240,7 @@ void GifAnimationWriter::Check(int result) const {
   if (result != GIF_OK) Fail(gif_ ? gif_->Error : 0);
 }
 
-void GifAnimationWriter::Index(const Display& display, const Frame& picture, Indexed& out) {
+void GifAnimationWriter::Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out) {
   // The palette of the mode, each colour once (a GIF palette has 2^n entries).
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const int entries = std::max(2, display.info().attribute_count);
@@ -78,11 +250,19 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Ind
   }
   size_t size = 2;
   while (size < palette.size()) size *= 2;
-  out.colours.assign(size, GifColorType{0, 0, 0});
+  std::vector<GifColorType> colours(size, GifColorType{0, 0, 0});
   for (size_t i = 0; i < palette.size(); ++i) {
-    out.colours[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
-                                  static_cast<GifByteType>(palette[i])};
+    colours[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
+                              static_cast<GifByteType>(palette[i])};
   }
+  // With the same palette and size, only the part that changed is indexed again.
+  const bool whole = !SameColours(colours, out.colours) || picture.width != native_width_ ||
+                     picture.height != native_height_ || out.pixels.empty();
+  if (whole) changed = {0, 0, picture.width, picture.height};
+  if (changed.empty()) return;
+  out.colours = std::move(colours);
+  native_width_ = picture.width;
+  native_height_ = picture.height;
   // The picture at its own size as indices: a small open hash from colour to index.
   constexpr size_t kSlots = 1024;
   std::array<uint32_t, kSlots> keys;
@@ -101,15 +281,18 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Ind
   native_.resize(picture.pixels.size());
   uint32_t last_colour = palette[0];
   uint8_t last_index = 0;
-  for (size_t i = 0; i < picture.pixels.size(); ++i) {
-    const uint32_t c = picture.pixels[i];
-    if (c != last_colour) {
-      // Every pixel drawn is a palette colour; anything else would be drawn as the first.
-      const int16_t v = values[slot_of(c)];
-      last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
-      last_colour = c;
+  for (int y = changed.y; y < changed.y + changed.h; ++y) {
+    const size_t row = static_cast<size_t>(y) * picture.width;
+    for (int x = changed.x; x < changed.x + changed.w; ++x) {
+      const uint32_t c = picture.pixels[row + x];
+      if (c != last_colour) {
+        // Every pixel drawn is a palette colour; anything else would be drawn as the first.
+        const int16_t v = values[slot_of(c)];
+        last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
+        last_colour = c;
+      }
+      native_[row + x] = last_index;
     }
-    native_[i] = last_index;
   }
   // Nearest neighbour: each output pixel takes the source pixel under its centre.
   const auto source_index = [](int i, int source_count, int count) {
@@ -117,23 +300,28 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Ind
   };
   columns_.resize(kRecordingWidth);
   for (int x = 0; x < kRecordingWidth; ++x) columns_[x] = source_index(x, picture.width, kRecordingWidth);
+  // The output columns and rows whose source pixels are in the part (both in order).
+  int x0 = 0, x1 = kRecordingWidth;
+  while (x0 < x1 && columns_[x0] < changed.x) ++x0;
+  while (x1 > x0 && columns_[x1 - 1] >= changed.x + changed.w) --x1;
   out.pixels.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
   for (int y = 0; y < kRecordingHeight; ++y) {
-    const uint8_t* row = native_.data() + static_cast<size_t>(source_index(y, picture.height, kRecordingHeight)) *
-                                              static_cast<size_t>(picture.width);
+    const int source_row = source_index(y, picture.height, kRecordingHeight);
+    if (source_row < changed.y || source_row >= changed.y + changed.h) continue;
+    const uint8_t* row = native_.data() + static_cast<size_t>(source_row) * static_cast<size_t>(picture.width);
     uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
-    for (int x = 0; x < kRecordingWidth; ++x) dst[x] = row[columns_[x]];
+    for (int x = x0; x < x1; ++x) dst[x] = row[columns_[x]];
   }
 }
 
-void GifAnimationWriter::Add(const Display& display, const Frame& picture, int64_t at_ns) {
+void GifAnimationWriter::Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) {
   const int64_t at_cs = Hundredths(at_ns);
   if (have_pending_ && at_cs - pending_cs_ >= kShortestDelayCs) {
     WritePending(at_cs - pending_cs_);
     have_pending_ = false;
   }
   // A picture shown too briefly is replaced by the next from the same time on.
-  Index(display, picture, pending_);
+  Index(display, picture, changed, latest_);
   if (!have_pending_) pending_cs_ = at_cs;
   have_pending_ = true;
 }
@@ -141,6 +329,7 @@ void GifAnimationWriter::Add(const Display& display, const Frame& picture, int64
 void GifAnimationWriter::Finish(int64_t end_ns) {
   if (have_pending_) WritePending(std::max<int64_t>(1, Hundredths(end_ns) - pending_cs_));
   have_pending_ = false;
+  WriteCoded(true);
   int error = 0;
   GifFileType* gif = gif_;
   gif_ = nullptr;
@@ -150,11 +339,11 @@ void GifAnimationWriter::Finish(int64_t end_ns) {
 
 void GifAnimationWriter::WritePending(int64_t delay_cs) {
   int x0 = 0, y0 = 0, x1 = kRecordingWidth, y1 = kRecordingHeight;
-  if (have_written_ && SameColours(pending_.colours, written_.colours)) {
+  if (have_written_ && SameColours(latest_.colours, written_.colours)) {
     // Only the rectangle that changed; at least one pixel, for the delay.
     x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
     for (int y = 0; y < kRecordingHeight; ++y) {
-      const uint8_t* a = pending_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+      const uint8_t* a = latest_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
       const uint8_t* b = written_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
       if (std::memcmp(a, b, kRecordingWidth) == 0) continue;
       int left = 0, right = kRecordingWidth;
@@ -169,8 +358,13 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
   }
   // A delay too long for one frame continues in one-pixel frames that change nothing.
   const int64_t first = std::min(delay_cs, kLongestDelayCs);
-  WriteImage(x0, y0, x1 - x0, y1 - y0, first, pending_);
-  std::swap(written_, pending_);
+  WriteImage(x0, y0, x1 - x0, y1 - y0, first, latest_);
+  written_.colours = latest_.colours;
+  written_.pixels.resize(latest_.pixels.size());
+  for (int y = y0; y < y1; ++y) {
+    const size_t row = static_cast<size_t>(y) * kRecordingWidth + x0;
+    std::memcpy(written_.pixels.data() + row, latest_.pixels.data() + row, static_cast<size_t>(x1 - x0));
+  }
   have_written_ = true;
   for (int64_t left = delay_cs - first; left > 0; left -= kLongestDelayCs) {
     WriteImage(0, 0, 1, 1, std::min(left, kLongestDelayCs), written_);
@@ -178,24 +372,63 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
 }
 
 void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture) {
+  auto frame = std::make_shared<Coded>();
+  frame->x = x;
+  frame->y = y;
+  frame->w = w;
+  frame->h = h;
+  frame->delay_cs = delay_cs;
+  frame->colours = picture.colours;
+  frame->indices.resize(static_cast<size_t>(w) * h);
+  for (int row = 0; row < h; ++row) {
+    std::memcpy(frame->indices.data() + static_cast<size_t>(row) * w,
+                picture.pixels.data() + static_cast<size_t>(y + row) * kRecordingWidth + x, static_cast<size_t>(w));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    order_.push_back(frame);
+    queue_.push_back(std::move(frame));
+  }
+  work_ready_.notify_one();
+  WriteCoded(false);
+}
+
+void GifAnimationWriter::WriteCoded(bool all) {
+  for (;;) {
+    std::shared_ptr<Coded> frame;
+    {
+      std::unique_lock lock(mutex_);
+      // A bounded number of frames on the way: the program waits for the coders.
+      const bool wait = all ? !order_.empty() : order_.size() > queue_limit_;
+      if (wait) coded_.wait(lock, [this] { return order_.front()->done; });
+      if (order_.empty() || !order_.front()->done) return;
+      frame = std::move(order_.front());
+      order_.pop_front();
+    }
+    PutFrame(*frame);
+  }
+}
+
+void GifAnimationWriter::PutFrame(const Coded& frame) {
+  if (frame.failed) throw HostError("cannot write " + file_.path().string() + ": out of memory");
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
-  control.DelayTime = static_cast<int>(delay_cs);
+  control.DelayTime = static_cast<int>(frame.delay_cs);
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension));
-  ColorMapObject* map = GifMakeMapObject(static_cast<int>(picture.colours.size()), picture.colours.data());
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(frame.colours.size()), frame.colours.data());
   if (!map) throw HostError("cannot write " + file_.path().string() + ": out of memory");
-  const int result = EGifPutImageDesc(gif_, x, y, w, h, false, map);
+  const int result = EGifPutImageDesc(gif_, frame.x, frame.y, frame.w, frame.h, false, map);
   GifFreeMapObject(map);
   Check(result);
-  for (int row = 0; row < h; ++row) {
-    Check(EGifPutLine(gif_, const_cast<GifByteType*>(picture.pixels.data()) +
-                                static_cast<size_t>(y + row) * kRecordingWidth + x,
-                      w));
-  }
+  // giflib has written the code size; the codes are ours (its own coder
+  // looks every pixel up in a hash table, most of a recording's cost).
+  const std::vector<uint8_t>& blocks = frame.blocks;
+  for (size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) Check(EGifPutCodeNext(gif_, blocks.data() + at));
+  Check(EGifPutCodeNext(gif_, nullptr));
 }
 
 }  // namespace glimpt

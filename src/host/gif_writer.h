@@ -7,11 +7,17 @@
 // the virtual time recorded. Browsers slow frames shorter than 2/100 s down
 // to 1/10 s, so a picture shown for less than that gives way to the next one
 // (a GIF shows at most 50 pictures a second). Only the rectangle that
-// changed is written while the palette stays.
+// changed is written while the palette stays. Frames are LZW-coded on
+// worker threads and written in order.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -28,7 +34,7 @@ class GifAnimationWriter : public AnimationWriter {
   explicit GifAnimationWriter(const std::filesystem::path& file);
   ~GifAnimationWriter() override;
 
-  void Add(const Display& display, const Frame& picture, int64_t at_ns) override;
+  void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) override;
   void Finish(int64_t end_ns) override;
 
  private:
@@ -40,21 +46,50 @@ class GifAnimationWriter : public AnimationWriter {
   static int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count);
   [[noreturn]] void Fail(int gif_error) const;
   void Check(int result) const;
-  void Index(const Display& display, const Frame& picture, Indexed& out);
+  // Brings out up to picture, given the part that changed since the last call.
+  void Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out);
   // Writes the pending picture, shown for delay_cs.
   void WritePending(int64_t delay_cs);
+  // Queues a frame of the rectangle of picture for the coders, and writes
+  // the frames before it that are coded.
   void WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture);
+  // A frame on its way to the file: its rectangle's indices, then its codes.
+  struct Coded {
+    int x = 0, y = 0, w = 0, h = 0;
+    int64_t delay_cs = 0;
+    std::vector<GifColorType> colours;
+    std::vector<uint8_t> indices;
+    std::vector<uint8_t> blocks;  // the LZW sub-blocks
+    bool done = false;
+    bool failed = false;  // out of memory
+  };
+  // Writes the coded frames at the front of the order; with all, waits for
+  // every frame queued. Throws HostError.
+  void WriteCoded(bool all);
+  void PutFrame(const Coded& frame);
+  void Work();
+  void StopWorkers();
 
   RecordingFile file_;
   GifFileType* gif_ = nullptr;
   std::vector<uint8_t> native_;  // the picture at its own size, as indices
   std::vector<int> columns_;
-  Indexed pending_;
-  Indexed written_;
+  int native_width_ = 0, native_height_ = 0;
+  Indexed latest_;   // the last picture added
+  Indexed written_;  // the last picture written
   bool have_pending_ = false;
   bool have_written_ = false;
   int64_t pending_cs_ = 0;
   std::string write_error_;  // why the last write failed
+  // The frames in the order they are written, and those waiting for a coder.
+  std::deque<std::shared_ptr<Coded>> order_;
+  std::deque<std::shared_ptr<Coded>> queue_;
+  size_t queue_limit_ = 0;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable coded_;
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace glimpt

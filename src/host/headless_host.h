@@ -16,7 +16,7 @@ class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(std::vector<ScriptStep> script) : player_(std::move(script)) {}
 
-  void Present(const Display&) override {}
+  void Present(const Display& display) override { player_.NoteChanges(display); }
   int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
   void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override;
   // The program ends at a quit step or at the end of the script.

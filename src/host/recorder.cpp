@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <string>
 
 #include "host/gif_writer.h"
@@ -19,10 +20,6 @@ std::string LowerExtension(const std::filesystem::path& file) {
   std::string extension = file.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
-}
-
-bool SamePicture(const Frame& a, const Frame& b) {
-  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
 }  // namespace
@@ -43,6 +40,10 @@ Recording::Recording(const std::filesystem::path& file) : file_(file) {
   }
 }
 
+void Recording::NoteChanges(const Display& display) {
+  if (writer_) noted_ = UnionOf(noted_, FrameAreaOf(display, display.changes()));
+}
+
 void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   if (!writer_) return;
   if (!started_) {
@@ -54,17 +55,18 @@ void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   }
   last_boundary_ns_ = virtual_ns;
   seen_generation_ = display.generation();
-  // The counter moves also for drawing on a page nobody sees: compare the pictures.
-  RenderFrame(display, sampled_);
-  if (frames_ > 0 && SamePicture(sampled_, previous_)) return;
+  // Only the part that changed is drawn again; the counter moves also for
+  // drawing on a page nobody sees, so that part may be as it was.
+  const FrameChanges drawn = RenderFrameArea(display, shown_, std::exchange(noted_, PixelRect{}));
+  const PixelRect changed = frames_ > 0 ? drawn.bounds : PixelRect{0, 0, shown_.width, shown_.height};
+  if (changed.empty()) return;
   try {
-    writer_->Add(display, sampled_, virtual_ns - start_ns_);
+    writer_->Add(display, shown_, changed, virtual_ns - start_ns_);
   } catch (...) {
     writer_.reset();  // a failed recording is reported once, and leaves nothing behind
     throw;
   }
   ++frames_;
-  std::swap(sampled_, previous_);
 }
 
 void Recording::FinishAt(int64_t end_ns) {

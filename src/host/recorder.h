@@ -28,7 +28,9 @@ class AnimationWriter {
   virtual ~AnimationWriter() = default;
   // Adds picture (the display's shown picture at its own size), shown from
   // at_ns (virtual time since the recording began) until the next picture.
-  virtual void Add(const Display& display, const Frame& picture, int64_t at_ns) = 0;
+  // changed holds every pixel where it differs from the picture added before
+  // (all of it for the first picture and for a new size).
+  virtual void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) = 0;
   // Ends the last picture at end_ns and completes the file; throws HostError.
   virtual void Finish(int64_t end_ns) = 0;
 };
@@ -39,6 +41,8 @@ class Recording : public FrameRecorder {
   // throws HostError when it cannot be written.
   explicit Recording(const std::filesystem::path& file);
 
+  // Collects the changes of the shown page, to draw again only that part.
+  void NoteChanges(const Display& display) override;
   // Samples the display at a frame boundary; the first call starts the recording.
   void AtFrameBoundary(int64_t virtual_ns, const Display& display) override;
   // Ends the recording at end_ns (the boundary at which it stops; what is
@@ -58,8 +62,8 @@ class Recording : public FrameRecorder {
   int64_t start_ns_ = 0;
   int64_t last_boundary_ns_ = 0;
   uint64_t seen_generation_ = 0;
-  Frame sampled_;
-  Frame previous_;
+  PixelRect noted_;  // the part of the picture that may have changed since it was drawn
+  Frame shown_;       // the picture sampled last
   int64_t frames_ = 0;
 };
 

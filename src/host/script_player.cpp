@@ -15,6 +15,11 @@ void ScriptPlayer::AtFrameBoundary(int64_t virtual_ns, const Display& display, s
   if (run_recording_) run_recording_->AtFrameBoundary(virtual_ns, display);
 }
 
+void ScriptPlayer::NoteChanges(const Display& display) {
+  if (script_recording_) script_recording_->NoteChanges(display);
+  if (run_recording_) run_recording_->NoteChanges(display);
+}
+
 void ScriptPlayer::EndRecordings() {
   std::unique_ptr<FrameRecorder> recordings[] = {std::move(script_recording_), std::move(run_recording_)};
   std::optional<HostError> first_error;

@@ -26,6 +26,9 @@ class ScriptPlayer {
   // if any, and writes the dumps due now from display. Throws HostError
   // when a dump or a recording cannot be written.
   void AtFrameBoundary(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses);
+  // Passes the display's changes on to the recordings; the host calls it
+  // from Present.
+  void NoteChanges(const Display& display);
 
   // Lets record: steps open recordings; without it they fail with a HostError.
   void set_recorder_factory(RecorderFactory open) { open_recording_ = open; }

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "display/scaler.h"
 #include "host/host_error.h"
+#include "host/webp_lossless.h"
 
 namespace glimpt {
 
@@ -22,58 +24,23 @@ constexpr int64_t kShortestDurationMs = 11;
 // A frame's duration is a 24-bit count of milliseconds.
 constexpr int64_t kLongestDurationMs = (1 << 24) - 1;
 
-// Lossless effort, measured on the ten effects: quality 50 at method 1 makes
-// some pictures up to 75 times smaller than the fastest setting, but costs
-// up to four times as long for others that the fastest makes small already;
-// trying the fastest first, and the other only above 512 bytes, keeps the
-// files as small within 25 % (3-D Pillars: 60 %) at 40 % of the cost there.
-constexpr float kQuickQuality = 0;
-constexpr float kLosslessQuality = 50;
-constexpr int kLosslessMethod = 1;
-constexpr size_t kSmallEnoughBytes = 512;
+// Where the quick encoder's frame is this big, libwebp's much slower search
+// is tried as well and the smaller kept: for pictures of many colours it is
+// up to a third smaller (the gallery's Palette Prism would pass 2 MB).
+constexpr size_t kTryHarderBytes = 4096;
+constexpr float kLibwebpQuality = 50;
+constexpr int kLibwebpMethod = 1;
 
 using Pixels = std::vector<uint32_t>;
 
-Pixels ScaledPicture(const Frame& picture) {
-  Pixels out(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
-  ScaleSharp(picture.pixels.data(), picture.width, picture.height, picture.width, out.data(), kRecordingWidth,
-             kRecordingHeight, kRecordingWidth);
-  return out;
-}
-
-// The rectangle where a and b differ, widened to even offsets as a frame's
-// offsets must be; empty (w == 0) where they are the same.
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-Rect ChangedRect(const Pixels& a, const Pixels& b) {
-  int x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
-  for (int y = 0; y < kRecordingHeight; ++y) {
-    const uint32_t* pa = a.data() + static_cast<size_t>(y) * kRecordingWidth;
-    const uint32_t* pb = b.data() + static_cast<size_t>(y) * kRecordingWidth;
-    if (std::memcmp(pa, pb, kRecordingWidth * sizeof(uint32_t)) == 0) continue;
-    int left = 0, right = kRecordingWidth;
-    while (pa[left] == pb[left]) ++left;
-    while (pa[right - 1] == pb[right - 1]) --right;
-    x0 = std::min(x0, left);
-    x1 = std::max(x1, right);
-    y0 = std::min(y0, y);
-    y1 = y + 1;
-  }
-  if (x1 <= x0) return {};
-  x0 &= ~1;
-  y0 &= ~1;
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// A lossless WebP bitstream of the w x h ARGB pixels.
-std::vector<uint8_t> EncodeLossless(uint32_t* pixels, int w, int h, int method, float quality) {
+// A lossless WebP bitstream of the w x h ARGB pixels, by libwebp.
+std::vector<uint8_t> LibwebpLossless(uint32_t* pixels, int w, int h) {
   WebPConfig config;
   WebPPicture frame;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&frame)) throw std::runtime_error("libwebp version mismatch");
   config.lossless = 1;
-  config.quality = quality;
-  config.method = method;
+  config.quality = kLibwebpQuality;
+  config.method = kLibwebpMethod;
   config.exact = 0;  // the colour under a transparent pixel does not matter
   frame.use_argb = 1;
   frame.width = w;
@@ -91,6 +58,29 @@ std::vector<uint8_t> EncodeLossless(uint32_t* pixels, int w, int h, int method, 
   WebPMemoryWriterClear(&writer);
   if (!ok) throw std::runtime_error(error == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "libwebp cannot encode it");
   return bitstream;
+}
+
+// The box where a and b (rows `width` pixels long) differ inside area,
+// widened to even offsets (a frame's offsets must be even, and the area
+// starts at even ones); empty where they are the same.
+PixelRect ChangedRect(const uint32_t* a, const uint32_t* b, int width, PixelRect area) {
+  int x0 = area.x + area.w, y0 = area.y + area.h, x1 = area.x, y1 = area.y;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const uint32_t* pa = a + static_cast<size_t>(y) * width;
+    const uint32_t* pb = b + static_cast<size_t>(y) * width;
+    int left = area.x, right = area.x + area.w;
+    while (left < right && pa[left] == pb[left]) ++left;
+    if (left == right) continue;
+    while (pa[right - 1] == pb[right - 1]) --right;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right);
+    y0 = std::min(y0, y);
+    y1 = y + 1;
+  }
+  if (x1 <= x0) return {};
+  x0 &= ~1;
+  y0 &= ~1;
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -115,27 +105,63 @@ void WebpAnimationWriter::StopWorkers() {
   workers_.clear();
 }
 
-void WebpAnimationWriter::Add(const Display&, const Frame& picture, int64_t at_ns) {
+void WebpAnimationWriter::Add(const Display&, const Frame& picture, PixelRect changed, int64_t at_ns) {
   const int64_t at_ms = Milliseconds(at_ns);
-  if (pending_ && at_ms - pending_ms_ >= kShortestDurationMs) Submit(std::exchange(pending_, nullptr), pending_ms_);
+  if (have_pending_ && at_ms - pending_ms_ >= kShortestDurationMs) SubmitPending();
   // A picture shown too briefly gives way to the next, from its own time on.
-  if (!pending_) pending_ms_ = at_ms;
-  pending_ = std::make_shared<const Frame>(picture);
+  if (!have_pending_) pending_ms_ = at_ms;
+  have_pending_ = true;
+  const bool new_size = latest_.empty() || picture.width != scaler_width_ || picture.height != scaler_height_;
+  if (new_size) {
+    scaler_.Configure(picture.width, picture.height, kRecordingWidth, kRecordingHeight);
+    scaler_width_ = picture.width;
+    scaler_height_ = picture.height;
+    latest_.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
+    changed = {0, 0, picture.width, picture.height};
+  }
+  const PixelRect scaled =
+      scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, changed);
+  pending_area_ = UnionOf(pending_area_, scaled);
 }
 
-void WebpAnimationWriter::Submit(std::shared_ptr<const Frame> picture, int64_t at_ms) {
+void WebpAnimationWriter::SubmitPending() {
+  have_pending_ = false;
+  const bool first = !have_queued_;
+  PixelRect area = std::exchange(pending_area_, PixelRect{});
+  if (first) area = {0, 0, kRecordingWidth, kRecordingHeight};
+  if (area.empty()) return;
+  // Even offsets, as a frame's offsets must be.
+  area.w += area.x & 1;
+  area.h += area.y & 1;
+  area.x &= ~1;
+  area.y &= ~1;
+  // The worker gets the part that may have changed, now and before; here
+  // are only copies, to keep the program's own thread free.
+  Job job;
+  job.area = area;
+  job.first = first;
+  const size_t row_bytes = static_cast<size_t>(area.w) * sizeof(uint32_t);
+  const size_t count = static_cast<size_t>(area.w) * area.h;
+  job.now.reset(new uint32_t[count]);
+  if (!first) job.before.reset(new uint32_t[count]);
+  if (first) queued_.resize(latest_.size());
+  for (int y = 0; y < area.h; ++y) {
+    const size_t row = static_cast<size_t>(area.y + y) * kRecordingWidth + area.x;
+    const size_t at = static_cast<size_t>(y) * area.w;
+    std::memcpy(job.now.get() + at, latest_.data() + row, row_bytes);
+    if (!first) std::memcpy(job.before.get() + at, queued_.data() + row, row_bytes);
+    std::memcpy(queued_.data() + row, latest_.data() + row, row_bytes);
+  }
+  have_queued_ = true;
   std::unique_lock lock(mutex_);
   // A bounded queue: the program waits for the encoders instead of piling up pictures.
   space_ready_.wait(lock, [this] { return queue_.size() < queue_limit_ || !error_.empty(); });
   if (!error_.empty()) throw HostError(error_);
   Encoded slot;
-  slot.at_ms = at_ms;
+  slot.at_ms = pending_ms_;
+  slot.blend = !first;
   encoded_.push_back(std::move(slot));
-  Job job;
   job.index = encoded_.size() - 1;
-  job.picture = std::move(picture);
-  job.previous = previous_;
-  previous_ = job.scaled.get_future().share();
   queue_.push_back(std::move(job));
   lock.unlock();
   work_ready_.notify_one();
@@ -158,11 +184,6 @@ void WebpAnimationWriter::Work() {
       Encode(job, out);
     } catch (const std::exception& e) {
       failure = e.what();
-      // The next picture's worker waits for this one's scaled picture.
-      try {
-        job.scaled.set_exception(std::current_exception());
-      } catch (const std::future_error&) {
-      }
     }
     std::lock_guard lock(mutex_);
     if (!failure.empty()) {
@@ -172,51 +193,47 @@ void WebpAnimationWriter::Work() {
     }
     // encoded_ may grow (and move) under the lock only.
     Encoded& slot = encoded_[job.index];
-    out.at_ms = slot.at_ms;
-    slot = std::move(out);
+    slot.bitstream = std::move(out.bitstream);
+    slot.x = out.x;
+    slot.y = out.y;
+    slot.unchanged = out.unchanged;
   }
 }
 
-void WebpAnimationWriter::Encode(Job& job, Encoded& out) const {
-  const Scaled scaled = std::make_shared<const Pixels>(ScaledPicture(*job.picture));
-  job.scaled.set_value(scaled);
-  const Pixels& picture = *scaled;
-  Rect rect{0, 0, kRecordingWidth, kRecordingHeight};
-  const bool first = !job.previous.valid();
-  Scaled previous_scaled;
-  if (!first) {
-    // Scaled by the worker of the picture before (taken from the queue before this one).
-    previous_scaled = job.previous.get();
-    rect = ChangedRect(picture, *previous_scaled);
-    if (rect.w == 0) {
-      out.unchanged = true;
+void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
+  const PixelRect area = job.area;
+  PixelRect rect{0, 0, area.w, area.h};
+  if (!job.first) {
+    rect = ChangedRect(job.now.get(), job.before.get(), area.w, rect);
+    if (rect.empty()) {
+      out.unchanged = true;  // the same picture, once scaled: the one before goes on
       return;
     }
   }
   // The rectangle, opaque where it changed and transparent where the picture before shows through.
   Pixels pixels(static_cast<size_t>(rect.w) * rect.h);
   for (int y = 0; y < rect.h; ++y) {
-    const size_t row = static_cast<size_t>(rect.y + y) * kRecordingWidth + rect.x;
-    for (int x = 0; x < rect.w; ++x) {
-      const uint32_t p = picture[row + x];
-      pixels[static_cast<size_t>(y) * rect.w + x] = !first && (*previous_scaled)[row + x] == p ? 0u : (p | 0xff000000u);
+    const size_t row = static_cast<size_t>(rect.y + y) * area.w + rect.x;
+    const uint32_t* now = job.now.get() + row;
+    uint32_t* dst = pixels.data() + static_cast<size_t>(y) * rect.w;
+    if (job.first) {
+      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] | 0xff000000u;
+    } else {
+      const uint32_t* before = job.before.get() + row;
+      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] == before[x] ? 0u : (now[x] | 0xff000000u);
     }
   }
-  // The fastest effort first; where that is not already small, the next
-  // effort too, and the smaller of the two (it is much smaller for some
-  // pictures, no smaller for others).
-  out.bitstream = EncodeLossless(pixels.data(), rect.w, rect.h, 0, kQuickQuality);
-  if (out.bitstream.size() > kSmallEnoughBytes) {
-    std::vector<uint8_t> better = EncodeLossless(pixels.data(), rect.w, rect.h, kLosslessMethod, kLosslessQuality);
-    if (better.size() < out.bitstream.size()) out.bitstream = std::move(better);
+  EncodeQuickLossless(pixels.data(), rect.w, rect.h, rect.w, out.bitstream);
+  if (out.bitstream.size() > kTryHarderBytes) {
+    std::vector<uint8_t> smaller = LibwebpLossless(pixels.data(), rect.w, rect.h);
+    if (smaller.size() < out.bitstream.size()) out.bitstream = std::move(smaller);
   }
-  out.x = rect.x;
-  out.y = rect.y;
-  out.blend = !first;
+  out.x = area.x + rect.x;
+  out.y = area.y + rect.y;
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {
-  if (pending_) Submit(std::exchange(pending_, nullptr), pending_ms_);
+  if (have_pending_) SubmitPending();
   StopWorkers();  // after the queue is done
   if (!error_.empty()) throw HostError(error_);
   const std::string name = file_.path().string();

@@ -1,26 +1,29 @@
 // Animated lossless WebP at 640 x 480, through the picture's sharp scaler.
-// Each frame after the first holds only the rectangle that changed, its
-// unchanged pixels transparent, blended onto the one before. Frames are
-// encoded in parallel (libwebp's WebPEncode on worker threads: a frame
-// depends only on its own picture and the one before) and put together in
-// order by libwebpmux at the end; libwebp's WebPAnimEncoder would take them
-// one at a time. Durations are in milliseconds, each frame starting at its
-// time rounded, so the rounding never adds up and the durations total the
-// virtual time recorded. Browsers show a frame of 10 ms or less for 100 ms,
-// so a picture shown for less than 11 ms gives way to the next one.
+// The program keeps the scaled picture and scales again only the part that
+// changed. Each frame after the first holds only the rectangle that changed,
+// its unchanged pixels transparent, blended onto the one before. The
+// rectangles are compared and encoded on worker threads (by our own quick
+// lossless encoder, webp_lossless.h: libwebp's searches far longer for
+// little gain on most of these pictures; only a big frame tries libwebp
+// too) and put together in order by libwebpmux at the end; libwebp's
+// WebPAnimEncoder would compare and search whole pictures one at a time.
+// Durations are in milliseconds, each frame starting at its time rounded,
+// so the rounding never adds up and the durations total the virtual time
+// recorded. Browsers show a frame of 10 ms or less for 100 ms, so a picture
+// shown for less than 11 ms gives way to the next one.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "display/scaler.h"
 #include "host/recorder.h"
 #include "host/recording_file.h"
 
@@ -32,18 +35,20 @@ class WebpAnimationWriter : public AnimationWriter {
   explicit WebpAnimationWriter(const std::filesystem::path& file);
   ~WebpAnimationWriter() override;
 
-  void Add(const Display& display, const Frame& picture, int64_t at_ns) override;
+  void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) override;
   void Finish(int64_t end_ns) override;
 
  private:
-  using Scaled = std::shared_ptr<const std::vector<uint32_t>>;
-  // A picture to encode; its worker scales it for itself and for the next
-  // picture's worker, and takes the scaled picture before it from the last.
+  using Pixels = std::vector<uint32_t>;
+  // A part of the picture to encode: its pixels now and in the frame
+  // before (none for the first frame).
   struct Job {
     size_t index = 0;
-    std::shared_ptr<const Frame> picture;
-    std::promise<Scaled> scaled;
-    std::shared_future<Scaled> previous;  // not valid for the first
+    PixelRect area;
+    bool first = false;
+    // Left uninitialised until copied into: these are the size of a picture.
+    std::unique_ptr<uint32_t[]> now;
+    std::unique_ptr<uint32_t[]> before;
   };
   // An encoded frame: a lossless WebP bitstream of the rectangle at (x, y).
   struct Encoded {
@@ -54,16 +59,24 @@ class WebpAnimationWriter : public AnimationWriter {
     int64_t at_ms = 0;
   };
 
-  // Queues picture, shown from at_ms, for the encoders; throws HostError.
-  void Submit(std::shared_ptr<const Frame> picture, int64_t at_ms);
+  // Queues the pending picture, shown from pending_ms_, for the encoders;
+  // throws HostError.
+  void SubmitPending();
   void Work();
-  void Encode(Job& job, Encoded& out) const;
+  static void Encode(const Job& job, Encoded& out);
   void StopWorkers();
 
   RecordingFile file_;
-  std::shared_ptr<const Frame> pending_;  // the last picture, until it is known to last
+  SharpScaler scaler_;
+  int scaler_width_ = 0, scaler_height_ = 0;
+  // The last picture added, scaled, and the last one queued; the part of
+  // the two that may differ.
+  Pixels latest_;
+  Pixels queued_;
+  bool have_pending_ = false;
+  bool have_queued_ = false;
+  PixelRect pending_area_;
   int64_t pending_ms_ = 0;
-  std::shared_future<Scaled> previous_;  // the last picture queued, scaled
   std::vector<Encoded> encoded_;  // by index, filled in by the workers
   std::mutex mutex_;
   std::condition_variable work_ready_;

@@ -326,6 +326,7 @@ WindowHost::~WindowHost() = default;
 
 void WindowHost::Present(const Display& display) {
   impl_->display = &display;
+  impl_->player.NoteChanges(display);
   // The display reports each boundary's changes once; a picture not shown
   // now keeps them for later.
   impl_->pending = UnionOf(impl_->pending, FrameAreaOf(display, display.changes()));
