@@ -62,5 +62,26 @@ BENCHMARK(BM_ScaleFrameTo1280x960)
     ->Arg(static_cast<int>(DisplayMode::Vga320x200x256))
     ->Unit(benchmark::kMicrosecond);
 
+// What the window renders for one frame of 3-D Pillars: 132 of the 320
+// columns drawn again in new colours, rendered and compared with what the
+// frame held.
+void BM_RenderPillarsBand(benchmark::State& state) {
+  Display d;
+  d.SetMode(DisplayMode::Vga320x200x256);
+  Frame frame;
+  RenderFrame(d, frame);
+  int x = 0, colour = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int c = x; c < x + 132; ++c) d.DrawLine({c, 0}, {c, 199}, (c + colour) & 255);
+    d.ForgetChanges();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RenderFrameArea(d, frame, {x, 0, 132, 200}));
+    x = (x + 132) % (320 - 132);
+    ++colour;
+  }
+}
+BENCHMARK(BM_RenderPillarsBand)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace glimpt

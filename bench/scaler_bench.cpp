@@ -103,5 +103,36 @@ void BM_NearestWholePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_NearestWholePicture)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// What one frame of 3-D Pillars asks of the window: a band of 132 of the 320
+// columns, its place moving on each frame, scaled into the picture area of a
+// full screen's surface (the screen's own row pitch, letterboxed), so that
+// the output is no warmer in the caches than the window's is.
+void BM_PillarsBand(benchmark::State& state) {
+  struct Screen {
+    int w, h;
+  };
+  constexpr Screen kScreens[] = {{1600, 900}, {3840, 2160}};
+  const Screen screen = kScreens[state.range(0)];
+  const Size src{320, 200};
+  const int picture_w = screen.h * 4 / 3, picture_x = (screen.w - picture_w) / 2;
+  std::vector<uint32_t> picture(static_cast<size_t>(src.w) * src.h);
+  // Columns of one colour each, as the pillars draw them.
+  for (int y = 0; y < src.h; ++y) {
+    for (int x = 0; x < src.w; ++x) picture[static_cast<size_t>(y) * src.w + x] = 0x010203u * static_cast<uint32_t>(x);
+  }
+  std::vector<uint32_t> surface(static_cast<size_t>(screen.w) * screen.h);
+  SharpScaler scaler;
+  scaler.Configure(src.w, src.h, picture_w, screen.h);
+  int x = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        scaler.Scale(picture.data(), src.w, surface.data() + picture_x, screen.w, {x, 0, 132, src.h}));
+    benchmark::ClobberMemory();
+    x = (x + 132) % (src.w - 132);
+  }
+  state.SetLabel("320x200 -> " + std::to_string(picture_w) + "x" + std::to_string(screen.h) + ", 132 columns");
+}
+BENCHMARK(BM_PillarsBand)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace glimpt

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace glimpt {
@@ -211,6 +212,32 @@ TEST(ScaleSharpRegion, AFullScreenPictureEqualsItsNarrowStrips) {
   }
 }
 
+// Output that another process reads bypasses the caches from much narrower
+// rows on: the same pixels, and nothing written outside the part.
+TEST(ScaleSharpRegion, SharedOutputGivesTheSamePixels) {
+  std::mt19937 rng(6);
+  const int sw = 320, sh = 200, dw = 1200, dh = 900, pitch = 1600;
+  const std::vector<uint32_t> src = RandomPicture(sw, sh, rng);
+  const std::vector<uint32_t> whole = Scale(src, sw, sh, dw, dh);
+  std::vector<uint32_t> shared(static_cast<size_t>(pitch) * dh, 0xDEADBEEF);
+  SharpScaler scaler;
+  scaler.Configure(sw, sh, dw, dh);
+  scaler.SetOutputShared(true);
+  for (const int x : {0, 7, 132, 301}) {
+    const int w = std::min(sw - x, 19 + x / 2);
+    std::vector<uint32_t> before = shared;
+    const PixelRect written = scaler.Scale(src.data(), sw, shared.data() + 3, pitch, {x, 0, w, sh});
+    for (int y = 0; y < dh; ++y) {
+      for (int xx = 0; xx < pitch; ++xx) {
+        const size_t at = static_cast<size_t>(y) * pitch + xx;
+        const int ox = xx - 3;
+        const bool inside = ox >= written.x && ox < written.x + written.w && y >= written.y && y < written.y + written.h;
+        ASSERT_EQ(shared[at], inside ? whole[static_cast<size_t>(y) * dw + ox] : before[at]) << x << ": " << xx << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ScaleSharpRegion, AnEmptyOrOutsideChangeWritesNothing) {
   const std::vector<uint32_t> src(16, kWhite);
   std::vector<uint32_t> out(64, 5);
@@ -220,6 +247,79 @@ TEST(ScaleSharpRegion, AnEmptyOrOutsideChangeWritesNothing) {
   EXPECT_EQ(out, std::vector<uint32_t>(64, 5));
   // A change hanging over the edge is clipped to the picture.
   EXPECT_EQ(ScaleSharpRegion(src.data(), 4, 4, 4, out.data(), 8, 8, 8, {-2, 3, 3, 9}), (PixelRect{0, 6, 2, 2}));
+}
+
+// The scaler's rounding spelled out: per axis, a tap's weight in 1/256 is the
+// rounded running share of the output pixel minus the share before it; the
+// pixel is the sum over both axes, rounded once.
+std::vector<uint32_t> ReferenceScale(const std::vector<uint32_t>& src, int sw, int sh, int dw, int dh) {
+  const auto taps = [](int s, int d, int o) {
+    std::vector<std::pair<int, int64_t>> out;
+    const int64_t a = int64_t{o} * s, b = a + s;
+    int64_t covered = 0, before = 0;
+    for (int64_t j = a / d; j * d < b; ++j) {
+      covered += std::min(b, (j + 1) * d) - std::max(a, j * d);
+      const int64_t rounded = (covered * 256 + s / 2) / s;
+      out.emplace_back(static_cast<int>(j), rounded - before);
+      before = rounded;
+    }
+    return out;
+  };
+  std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
+  for (int oy = 0; oy < dh; ++oy) {
+    const auto ty = taps(sh, dh, oy);
+    for (int ox = 0; ox < dw; ++ox) {
+      const auto tx = taps(sw, dw, ox);
+      uint32_t pixel = 0;
+      for (int shift : {0, 8, 16}) {
+        int64_t sum = 0;
+        for (const auto& [j, wy] : ty) {
+          for (const auto& [i, wx] : tx) sum += wy * wx * ((src[static_cast<size_t>(j) * sw + i] >> shift) & 0xFF);
+        }
+        pixel |= static_cast<uint32_t>((sum + 32768) >> 16) << shift;
+      }
+      out[static_cast<size_t>(oy) * dw + ox] = pixel;
+    }
+  }
+  return out;
+}
+
+// Rows equal to the one above are scaled once a run; a row that differs in
+// one pixel only, inside or outside the part scaled, must still be its own.
+TEST(ScaleSharpRegion, RowsThatRepeatGiveTheAreaWeightsOwnPixels) {
+  std::mt19937 rng(5);
+  struct Size {
+    int sw, sh, dw, dh;
+  };
+  const Size sizes[] = {{320, 200, 1200, 900}, {32, 20, 288, 216}, {72, 40, 100, 75}, {13, 11, 41, 23},
+                        {16, 10, 5, 3},       {40, 30, 40, 77},   {9, 7, 20, 8}};
+  for (const Size& s : sizes) {
+    std::vector<uint32_t> src = RandomPicture(s.sw, s.sh, rng);
+    for (int y = 1; y < s.sh; ++y) {
+      uint32_t* row = src.data() + static_cast<size_t>(y) * s.sw;
+      switch (rng() % 4) {
+        case 0: break;  // a new row
+        case 1: std::copy_n(row - s.sw, s.sw, row); row[rng() % s.sw] ^= 1u << (rng() % 24); break;
+        default: std::copy_n(row - s.sw, s.sw, row); break;
+      }
+    }
+    const std::vector<uint32_t> want = ReferenceScale(src, s.sw, s.sh, s.dw, s.dh);
+    ASSERT_EQ(Scale(src, s.sw, s.sh, s.dw, s.dh), want) << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh;
+    SharpScaler scaler;
+    scaler.Configure(s.sw, s.sh, s.dw, s.dh);
+    for (int round = 0; round < 40; ++round) {
+      const int x = static_cast<int>(rng() % s.sw), y = static_cast<int>(rng() % s.sh);
+      const PixelRect changed{x, y, 1 + static_cast<int>(rng() % (s.sw - x)), 1 + static_cast<int>(rng() % (s.sh - y))};
+      std::vector<uint32_t> out(want.size(), 0xDEADBEEF);
+      const PixelRect written = scaler.Scale(src.data(), s.sw, out.data(), s.dw, changed);
+      for (int yy = written.y; yy < written.y + written.h; ++yy) {
+        for (int xx = written.x; xx < written.x + written.w; ++xx) {
+          const size_t at = static_cast<size_t>(yy) * s.dw + xx;
+          ASSERT_EQ(out[at], want[at]) << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh << " at " << xx << "," << yy;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

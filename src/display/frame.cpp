@@ -118,15 +118,32 @@ FrameChanges RenderGraphicsArea(const Display& display, Frame& frame, PixelRect 
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const Page& page = display.shown_page();
   TileMarks marks(frame.width, frame.height, kChangeTile, kChangeTile);
+  // Whole tiles four pixels at a time, without a branch per pixel; the
+  // pixels are stored whether they changed or not.
+  const int x_end = area.x + area.w;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const uint8_t* in = page.Row(y);
     uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
     uint8_t* tiles = marks.Row(y / kChangeTile);
-    for (int x = area.x; x < area.x + area.w; ++x) {
+    int x = area.x;
+    for (; x < x_end && x % kChangeTile != 0; ++x) {
       const uint32_t v = table[in[x]];
-      if (v == out[x]) continue;
+      tiles[x / kChangeTile] |= v != out[x];
       out[x] = v;
-      tiles[x / kChangeTile] = 1;
+    }
+    for (; x + kChangeTile <= x_end; x += kChangeTile) {
+      uint32_t differ = 0;
+      for (int k = 0; k < kChangeTile; ++k) {
+        const uint32_t v = table[in[x + k]];
+        differ |= v ^ out[x + k];
+        out[x + k] = v;
+      }
+      tiles[x / kChangeTile] |= differ != 0;
+    }
+    for (; x < x_end; ++x) {
+      const uint32_t v = table[in[x]];
+      tiles[x / kChangeTile] |= v != out[x];
+      out[x] = v;
     }
   }
   return marks.Rects();

@@ -21,6 +21,8 @@ constexpr int64_t kWeightOne = int64_t{1} << kWeightBits;
 constexpr int64_t kStreamBytes = int64_t{8} << 20;
 constexpr int kStreamRow = 512;
 constexpr int64_t kStreamPart = int64_t{1} << 20;
+// Rows from this width on bypass the caches in memory another process reads.
+constexpr int kSharedStreamRow = 128;
 
 inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
@@ -327,11 +329,24 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
   if (out_rect.empty()) return {};
   const int x0 = out_rect.x, x1 = out_rect.x + out_rect.w;
   // Streaming pays for much writing in long rows only.
-  const bool stream = stream_ && out_rect.w >= kStreamRow && int64_t{out_rect.w} * out_rect.h * 4 >= kStreamPart;
+  const bool stream = output_shared_ ? out_rect.w >= kSharedStreamRow
+                                     : stream_ && out_rect.w >= kStreamRow &&
+                                           int64_t{out_rect.w} * out_rect.h * 4 >= kStreamPart;
   const auto copy = stream ? StreamPixels : CopyPixels;
   // The wide rows hold only this call's columns.
   std::fill(wide_row_source_.begin(), wide_row_source_.end(), -1);
+  // row_ holds the output row of this source row (-1: none yet). A source
+  // row equal to it over the columns read here gives that same row, and so
+  // does any blend of such rows, since each pixel's weights add up to one:
+  // pictures of vertical runs (sweeps of lines, bars) are scaled once a run.
   int across_row_source = -1;
+  const int sx0 = x_taps_.first[x0];
+  const int sx1 = x_taps_.first[x1 - 1] + x_taps_.count[x1 - 1];
+  const auto same_row = [&](int a, int b) {
+    return a == b || std::equal(src + static_cast<size_t>(a) * src_pitch + sx0,
+                                src + static_cast<size_t>(a) * src_pitch + sx1,
+                                src + static_cast<size_t>(b) * src_pitch + sx0);
+  };
   for (int y = out_rect.y; y < out_rect.y + out_rect.h; ++y) {
     uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
     const int count = y_taps_.count[y];
@@ -342,8 +357,8 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
         copy(src + static_cast<size_t>(first) * src_pitch + x0, out + x0, x1 - x0);
         continue;
       }
-      // Output rows of the same source row are the same row.
-      if (first != across_row_source) {
+      // Output rows of the same source row, or of an equal one, are the same row.
+      if (across_row_source < 0 || !same_row(first, across_row_source)) {
         if (x_taps_.pure) {
           GatherPixels(src + static_cast<size_t>(first) * src_pitch, x_taps_.first.data(), row_.data(), x0, x1);
         } else {
@@ -353,6 +368,14 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
       }
       copy(row_.data() + x0, out + x0, x1 - x0);
       continue;
+    }
+    if (across_row_source >= 0) {
+      bool flat = true;
+      for (int k = 0; k < count && flat; ++k) flat = same_row(first + k, across_row_source);
+      if (flat) {
+        copy(row_.data() + x0, out + x0, x1 - x0);
+        continue;
+      }
     }
     const uint16_t* weight = &y_taps_.weight[y_taps_.offset[y]];
     if (x_taps_.pure) {

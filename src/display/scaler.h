@@ -31,6 +31,10 @@ class SharpScaler {
   void Configure(int src_w, int src_h, int dst_w, int dst_h);
   // The output pixels that the source rectangle touches.
   PixelRect OutputRect(PixelRect changed) const;
+  // The output is memory another process reads next (a window's): long
+  // rows then bypass the caches at any picture size, since nothing of ours
+  // reads them again and the caches hold none of it by the next picture.
+  void SetOutputShared(bool shared) { output_shared_ = shared; }
   // Scales the part of the picture that `changed` touches; returns OutputRect(changed).
   PixelRect Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed);
 
@@ -62,6 +66,7 @@ class SharpScaler {
   bool x_mostly_pure_ = false;
   bool x_identity_ = false;  // each output column is its source column
   bool stream_ = false;      // the output is too big for the caches
+  bool output_shared_ = false;
   // Scratch: one scaled row; one source-wide row blended down; and
   // horizontally weighted rows for the rows that blend both ways.
   std::vector<uint32_t> row_;

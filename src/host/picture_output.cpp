@@ -48,6 +48,9 @@ class SurfaceOutput : public PictureOutput {
     const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
     auto* base = static_cast<uint8_t*>(surface->pixels);
     sent_.clear();
+    // Straight into the window's memory the X server reads; through the
+    // staging picture, which SDL reads back at once.
+    scaler_.SetOutputShared(direct);
     for (const PixelRect& part : changed) {
       PixelRect out;
       if (direct) {
