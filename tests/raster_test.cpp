@@ -591,6 +591,55 @@ TEST(DrawEllipseArcPixels, SelectsOutlinePixelsByAngle) {
   }
 }
 
+// The arc's pixels straight from their definition: the outline pixels whose
+// angle, with the ellipse scaled to a circle, is at most the sweep past the
+// start. The search for where an end ray meets the outline, and the quadrants
+// taken whole, must give exactly these, also for end rays on an axis or
+// across angle 0, radii of a pixel or two, flat ellipses and thin arcs.
+TEST(DrawEllipseArcPixels, MatchesTheAngleDefinition) {
+  const auto reduce = [](double a) {
+    a = std::abs(a);
+    return a > 2 * kPi ? std::fmod(a, 2 * kPi) : a;
+  };
+  struct Radii {
+    double rx, ry;
+  };
+  const std::vector<Radii> radii = {{0, 0}, {1, 1}, {2, 2}, {0, 3}, {4, 0}, {1, 2}, {2.6, 1.2}, {7, 7},
+                                    {20, 20}, {23, 25}, {40, 9}, {9, 40}, {150, 150}, {61.5, 130}};
+  std::vector<std::pair<double, double>> angles = {
+      {0, kPi / 2},       {kPi / 2, kPi},         {kPi, 3 * kPi / 2},    {3 * kPi / 2, 2 * kPi},
+      {kPi / 2, 0},       {3 * kPi / 2, kPi / 2}, {5.5, 2.0},            {0.6, 4.2},
+      {6.2, 0.1},         {0.1, 6.2},             {1.0, 1.0 + 1e-3},     {2.0, 2.0 + 1e-7},
+      {4.0, 4.0},         {kPi, kPi / 2 + 1e-9},  {1e-12, 2 * kPi - 1e-12}, {3 * kPi, 7.5},
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> angle(0, 2 * kPi);
+  for (int i = 0; i < 24; ++i) angles.emplace_back(angle(rng), angle(rng));
+  for (const Radii& r : radii) {
+    const Page outline = CentredEllipse(r.rx, r.ry);
+    const int cx = outline.width / 2, cy = outline.height / 2;
+    const double sx = std::max(r.rx, 1e-9), sy = std::max(r.ry, 1e-9);
+    for (const auto& [start_angle, end_angle] : angles) {
+      const double start = reduce(start_angle), end = reduce(end_angle);
+      const double sweep = start <= end ? end - start : end - start + 2 * kPi;
+      Page page(outline.width, outline.height);
+      const int64_t pixels = DrawEllipseArcPixels(page, cx, cy, r.rx, r.ry, 1, start_angle, end_angle);
+      EXPECT_EQ(pixels, CountAttr(page, 1));
+      for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+          double a = std::atan2(-static_cast<double>(y - cy) * sx, static_cast<double>(x - cx) * sy);
+          if (a < 0) a += 2 * kPi;
+          const double progress = a >= start ? a - start : a - start + 2 * kPi;
+          const bool expected = outline.At(x, y) == 1 && progress <= sweep;
+          ASSERT_EQ(page.At(x, y) == 1, expected) << "radii " << r.rx << " x " << r.ry << ", angles " << start_angle
+                                                  << " to " << end_angle << ", at offset (" << x - cx << ", "
+                                                  << y - cy << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST(DrawEllipseArcPixels, ClipsLikeTheWholeArc) {
   constexpr int kReach = 60;
   Page big(20 + 2 * kReach, 16 + 2 * kReach);

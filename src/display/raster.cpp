@@ -730,6 +730,9 @@ class ArcRange {
   }
   double start() const { return start_; }
   double end() const { return end_; }
+  // The sines of the end rays' angles.
+  double start_sin() const { return start_y_; }
+  double end_sin() const { return end_y_; }
 
  private:
   static double Reduce(double angle) {
@@ -760,6 +763,7 @@ enum class QuadrantSide : uint8_t { kOut, kIn, kOneRay, kTest };
 struct ArcQuadrants {
   std::array<QuadrantSide, 4> side{};
   std::array<bool, 4> first_in{};
+  std::array<double, 4> ray_sin{};  // kOneRay: |sine| of the ray's angle
 
   explicit ArcQuadrants(const ArcRange& arc) {
     constexpr double kQuarter = std::numbers::pi / 2;
@@ -769,12 +773,14 @@ struct ArcQuadrants {
       const double hi = (q + 1) * kQuarter;
       int inside = 0;
       bool near_axis = false;
-      for (const double ray : {arc.start(), arc.end()}) {
+      for (const bool is_end : {false, true}) {
+        const double ray = is_end ? arc.end() : arc.start();
         for (const double turn : {-kTwoPi, 0.0, kTwoPi}) {
           const double a = ray + turn;
           if (a >= lo - kNear && a <= hi + kNear) {
             near_axis = near_axis || a <= lo + kNear || a >= hi - kNear;
             ++inside;
+            ray_sin[q] = std::abs(is_end ? arc.end_sin() : arc.start_sin());
             break;
           }
         }
@@ -795,11 +801,9 @@ struct ArcQuadrants {
 // An arc whose whole ellipse lies on the page, quadrant by quadrant, walking
 // only the rows that hold arc pixels. In a quadrant crossed by one ray the
 // far end of each row's run (the end nearer the vertical axis) changes side
-// once from row to row, at the row found by bisection; only that row is
+// once from row to row, at a row found near the ray's own; only that row is
 // tested pixel by pixel. The upper quadrants own row 0 and the right ones
 // column 0, so that every pixel is painted and counted once.
-// Up to this many rows a quadrant's change of side is looked for row by row.
-constexpr int64_t kLinearRows = 24;
 // Arcs of ellipses up to this many rows high (on the page) take the quick way.
 constexpr int64_t kMaxArcRows = 1024;
 
@@ -809,6 +813,7 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
   VERIFY(outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows);
   const ArcQuadrants quadrants(arc);
   const int64_t max_v = outline.max_v();
+  const double ray_rows = static_cast<double>(max_v) + 0.5;
   // The quadrant's runs, walked once for all four quadrants.
   struct RowRun {
     int32_t u_first, u_last;
@@ -835,9 +840,19 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
     const auto paint = [&](int64_t v, int64_t u_first, int64_t u_last) {
       u_first = std::max(u_first, u_min);
       if (u_first > u_last) return;
-      uint8_t* row = centre + sv * v * stride;
-      for (int64_t u = u_first; u <= u_last; ++u) row[su * u] = attr;
-      pixels += u_last - u_first + 1;
+      // The run is contiguous either way round: its leftmost byte, then
+      // most runs, a pixel or two long, as a few overlapping stores.
+      uint8_t* const p = centre + sv * v * stride + (right ? u_first : -u_last);
+      const int64_t n = u_last - u_first + 1;
+      if (n <= 4) {
+        p[0] = attr;
+        p[n - 1] = attr;
+        p[n >> 1] = attr;
+        p[(n - 1) >> 1] = attr;
+      } else {
+        std::memset(p, attr, static_cast<size_t>(n));
+      }
+      pixels += n;
     };
     const auto paint_tested = [&](int64_t v, int64_t u_first, int64_t u_last) {
       u_first = std::max(u_first, u_min);
@@ -862,22 +877,18 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
         const bool first_in = quadrants.first_in[q];
         // The far end of row 0 lies on the horizontal axis, on the first
         // side; that of row max_v on the vertical axis, past the ray.
-        int64_t past = max_v;  // the first row whose far end is past the ray
+        // The first row in 1..max_v whose far end is past the ray (max_v
+        // when none before it is). The ray meets the outline near row
+        // ry sin(angle), so the walk starts there and takes a step or two.
         const auto far_in = [&](int64_t v) { return arc.Contains(su * runs[v].u_first, sv * v); };
-        if (max_v <= kLinearRows) {
-          // Few rows: look at each far end in turn.
-          for (int64_t v = 1; v < max_v; ++v) {
-            if (far_in(v) != first_in) {
-              past = v;
-              break;
-            }
-          }
+        int64_t past = std::min<int64_t>(
+            max_v, std::max<int64_t>(1, static_cast<int64_t>(quadrants.ray_sin[q] * ray_rows + 0.5)));
+        if (past < max_v && far_in(past) == first_in) {
+          do {
+            ++past;
+          } while (past < max_v && far_in(past) == first_in);
         } else {
-          int64_t before = 0;  // far end on the first side
-          while (past - before > 1) {
-            const int64_t mid = before + (past - before) / 2;
-            (far_in(mid) == first_in ? before : past) = mid;
-          }
+          while (past > 1 && far_in(past - 1) != first_in) --past;
         }
         if (first_in) {
           for_rows(v_min, past - 1, paint);
