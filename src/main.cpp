@@ -224,28 +224,6 @@ void FollowSaverRotation(glimpt::ProgramOptions& options, const CommandLine& cl,
   options.cycle_phase_ns = start.phase_ns;
 }
 
-// Runs the program to its end and returns the exit code.
-int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
-  try {
-    glimpt::RunProgram(m, options);
-    return 0;
-  } catch (const glimpt::ProgramExit& e) {
-    if (!e.quit_requested) return e.code;
-  } catch (const glimpt::Failure& f) {
-    m.ShowFailureReport(f);
-    return 1;
-  }
-  // The window was closed or the key script ended: end as Enter at the menu does.
-  try {
-    glimpt::QuitProgram(m);
-  } catch (const glimpt::ProgramExit&) {
-  } catch (const glimpt::Failure& f) {
-    m.ShowFailureReport(f);
-    return 1;
-  }
-  return 0;
-}
-
 glimpt::RendererChoice RendererOf(const std::string& name) {
   if (name == "software") return glimpt::RendererChoice::Software;
   if (name == "gpu") return glimpt::RendererChoice::Gpu;
@@ -305,7 +283,7 @@ int Run(const CommandLine& cl) {
     glimpt::Machine m(cycle ? *cycle : program_host, glimpt::MachineOptions{clock_start, speed.factor});
     m.set_trace(trace.get());
     try {
-      code = RunToEnd(m, options);
+      code = glimpt::RunToEnd(m, options);
     } catch (const std::exception& e) {
       // A host error (a dump that cannot be written) or worse: never success.
       std::fprintf(stderr, "glimpt10: %s\n", e.what());

@@ -157,4 +157,24 @@ void QuitProgram(Machine& m) {
   ExitToSystem(m);
 }
 
+int RunToEnd(Machine& m, const ProgramOptions& options) {
+  try {
+    RunProgram(m, options);
+    return 0;
+  } catch (const ProgramExit& e) {
+    if (!e.quit_requested) return e.code;
+  } catch (const Failure& f) {
+    m.ShowFailureReport(f);
+    return 1;
+  }
+  try {
+    QuitProgram(m);
+  } catch (const ProgramExit&) {
+  } catch (const Failure& f) {
+    m.ShowFailureReport(f);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace glimpt

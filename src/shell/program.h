@@ -53,4 +53,10 @@ void RunProgram(Machine& m, const ProgramOptions& options);
 // default palette, a cleared screen.
 void QuitProgram(Machine& m);
 
+// Runs the program to its end and returns the process's exit code: 0 after
+// Enter at the menu, a window closed or a key script ended (these end as
+// Enter does), the code of a ProgramExit, 1 after a Failure, whose report is
+// shown first.
+int RunToEnd(Machine& m, const ProgramOptions& options);
+
 }  // namespace glimpt

@@ -79,28 +79,6 @@ int64_t LocalClockNow() {
   return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + hundredths % 100;
 }
 
-// Runs the program to its end and returns the exit code (as the command line does).
-int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
-  try {
-    glimpt::RunProgram(m, options);
-    return 0;
-  } catch (const glimpt::ProgramExit& e) {
-    if (!e.quit_requested) return e.code;
-  } catch (const glimpt::Failure& f) {
-    m.ShowFailureReport(f);
-    return 1;
-  }
-  // The key script ended: end as Enter at the menu does.
-  try {
-    glimpt::QuitProgram(m);
-  } catch (const glimpt::ProgramExit&) {
-  } catch (const glimpt::Failure& f) {
-    m.ShowFailureReport(f);
-    return 1;
-  }
-  return 0;
-}
-
 // The text: dumps of the script, each as written last, into <pre id="text-NAME">.
 void PublishTextDumps(const std::vector<glimpt::ScriptStep>& script) {
   std::set<std::string> done;
@@ -153,7 +131,7 @@ Outcome Run() {
                       glimpt::MachineOptions{clock_start, options.speed});
     if (options.trace) m.set_trace(&trace);
     try {
-      outcome.code = RunToEnd(m, options.program);
+      outcome.code = glimpt::RunToEnd(m, options.program);
     } catch (const std::exception& e) {
       // A host error or worse: never success.
       std::fprintf(stderr, "glimpt10: %s\n", e.what());

@@ -134,28 +134,6 @@ glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl) {
   return options;
 }
 
-// Runs the program to its end and returns the exit code.
-int RunToEnd(glimpt::Machine& m, const glimpt::ProgramOptions& options) {
-  try {
-    glimpt::RunProgram(m, options);
-    return 0;
-  } catch (const glimpt::ProgramExit& e) {
-    if (!e.quit_requested) return e.code;
-  } catch (const glimpt::Failure& f) {
-    m.ShowFailureReport(f);
-    return 1;
-  }
-  // The window was closed or the key script ended: end as Enter at the menu does.
-  try {
-    glimpt::QuitProgram(m);
-  } catch (const glimpt::ProgramExit&) {
-  } catch (const glimpt::Failure& f) {
-    m.ShowFailureReport(f);
-    return 1;
-  }
-  return 0;
-}
-
 // Runs the program on host and returns the exit code.
 int RunOnHost(glimpt::Host& host, const glimpt::ProgramOptions& options, const glimpt::MachineOptions& machine_options,
               glimpt::TraceFile* trace) {
@@ -169,7 +147,7 @@ int RunOnHost(glimpt::Host& host, const glimpt::ProgramOptions& options, const g
     glimpt::Machine m(cycle ? *cycle : host, machine_options);
     m.set_trace(trace);
     try {
-      code = RunToEnd(m, options);
+      code = glimpt::RunToEnd(m, options);
     } catch (const std::exception& e) {
       // A host error (a dump that cannot be written) or worse: never success.
       std::fprintf(stderr, "glimpt10: %s\n", e.what());
