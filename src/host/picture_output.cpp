@@ -339,20 +339,6 @@ class GpuOutput : public PictureOutput {
 
 }  // namespace
 
-PictureRect LetterboxRect(int output_width, int output_height) {
-  PictureRect r;
-  if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
-    r.height = output_height;
-    r.width = static_cast<int>(static_cast<int64_t>(output_height) * 4 / 3);
-  } else {
-    r.width = output_width;
-    r.height = static_cast<int>(static_cast<int64_t>(output_width) * 3 / 4);
-  }
-  r.x = (output_width - r.width) / 2;
-  r.y = (output_height - r.height) / 2;
-  return r;
-}
-
 bool IsSoftwareRasteriser(std::string_view gl_renderer) {
   for (const std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"}) {
     if (gl_renderer.find(name) != std::string_view::npos) return true;

@@ -14,17 +14,11 @@
 #include "display/frame.h"
 #include "display/scaler.h"
 #include "host/fps_overlay.h"
+#include "host/letterbox.h"
 
 namespace glimpt {
 
 enum class RendererChoice { Auto, Software, Gpu };
-
-// Where a picture of aspect 4:3 goes in an output of width x height: as large
-// as fits, centred.
-struct PictureRect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-PictureRect LetterboxRect(int output_width, int output_height);
 
 // True for the name an OpenGL driver gives (GL_RENDERER) when it draws with
 // the CPU (Mesa's llvmpipe, softpipe, swrast and the like).

@@ -19,6 +19,7 @@
 #include "host/host_error.h"
 #include "host/png_dump.h"
 #include "host/quit_signals.h"
+#include "host/real_time_pacer.h"
 #include "host/script_player.h"
 
 namespace glimpt {
@@ -29,8 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kBaseWidth = 640;
 constexpr int kBaseHeight = 480;
-// Behind real time by more than this, virtual time jumps instead of racing.
-constexpr std::chrono::milliseconds kMaxLag{100};
 // Unpaced, virtual frames come far faster than a screen can show them.
 constexpr std::chrono::microseconds kMinUnpacedPresentInterval{1'000'000 / 70};
 
@@ -115,10 +114,8 @@ struct WindowHost::Impl {
   bool quit = false;
   bool paced = true;
   bool saver = false;
-  bool pacing_started = false;
+  RealTimePacer pacer;
   Clock::time_point last_present;
-  Clock::time_point real_origin;
-  int64_t virtual_origin_ns = 0;
   // Set after a Ctrl or Alt combination was taken from its key-down event,
   // so that the text input X sends for it (Alt+x gives "x") is dropped.
   bool swallow_text = false;
@@ -346,21 +343,9 @@ void WindowHost::Present(const Display& display) {
 int64_t WindowHost::Pace(int64_t virtual_ns) {
   Impl& s = *impl_;
   if (!s.paced) return virtual_ns;
-  const Clock::time_point now = Clock::now();
-  if (!s.pacing_started) {
-    s.pacing_started = true;
-    s.real_origin = now;
-    s.virtual_origin_ns = virtual_ns;
-    return virtual_ns;
-  }
-  const Clock::time_point due = s.real_origin + std::chrono::nanoseconds(virtual_ns - s.virtual_origin_ns);
-  if (now < due) {
-    std::this_thread::sleep_until(due);
-    return virtual_ns;
-  }
-  const auto behind = now - due;
-  if (behind > kMaxLag) return virtual_ns + std::chrono::duration_cast<std::chrono::nanoseconds>(behind).count();
-  return virtual_ns;
+  const RealTimePacer::Step step = s.pacer.Next(virtual_ns, Clock::now());
+  if (step.wait_until) std::this_thread::sleep_until(*step.wait_until);
+  return step.virtual_ns;
 }
 
 void WindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {

@@ -17,8 +17,10 @@
 #include "display/frame.h"
 #include "display/scaler.h"
 #include "host/host_error.h"
+#include "host/letterbox.h"
 #include "host/png_dump.h"
 #include "host/quit_signals.h"
+#include "host/real_time_pacer.h"
 #include "host/script_player.h"
 #include "win/win_text.h"
 
@@ -36,8 +38,6 @@ constexpr wchar_t kWindowClass[] = L"Glimpt10Window";
 constexpr wchar_t kWindowTitle[] = L"Glimpt 10";
 constexpr int kBaseWidth = 640;
 constexpr int kBaseHeight = 480;
-// Behind real time by more than this, virtual time jumps instead of racing.
-constexpr std::chrono::milliseconds kMaxLag{100};
 // Unpaced, virtual frames come far faster than a screen can show them.
 constexpr std::chrono::microseconds kMinUnpacedPresentInterval{1'000'000 / 70};
 // A screen saver ends on a mouse move of more than this many pixels from
@@ -88,7 +88,7 @@ std::filesystem::path NextScreenshotName(int& counter) {
 // One picture on screen: a monitor of a screen saver, or the whole window.
 struct Viewport {
   RECT area{};              // in client coordinates
-  WinPictureRect picture{};  // in client coordinates
+  PictureRect picture{};  // in client coordinates
   HBITMAP bitmap = nullptr;
   uint32_t* bits = nullptr;  // top-down XRGB, picture.width a row
   bool drawn = false;
@@ -100,20 +100,6 @@ BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
 }
 
 }  // namespace
-
-WinPictureRect WinLetterboxRect(int output_width, int output_height) {
-  WinPictureRect r;
-  if (static_cast<int64_t>(output_width) * 3 >= static_cast<int64_t>(output_height) * 4) {
-    r.height = output_height;
-    r.width = static_cast<int>(static_cast<int64_t>(output_height) * 4 / 3);
-  } else {
-    r.width = output_width;
-    r.height = static_cast<int>(static_cast<int64_t>(output_width) * 3 / 4);
-  }
-  r.x = (output_width - r.width) / 2;
-  r.y = (output_height - r.height) / 2;
-  return r;
-}
 
 struct WinWindowHost::Impl {
   WinWindowKind kind = WinWindowKind::Window;
@@ -133,10 +119,8 @@ struct WinWindowHost::Impl {
   bool paced = true;
   bool fullscreen = false;
   WINDOWPLACEMENT placement{};
-  bool pacing_started = false;
+  RealTimePacer pacer;
   Clock::time_point last_present;
-  Clock::time_point real_origin;
-  int64_t virtual_origin_ns = 0;
   // Set after a Ctrl or Alt combination was taken from its key-down message,
   // so that the character message Windows makes of it is dropped.
   bool swallow_char = false;
@@ -296,7 +280,7 @@ void WinWindowHost::Impl::Layout() {
   for (const RECT& area : areas) {
     Viewport v;
     v.area = area;
-    v.picture = WinLetterboxRect(area.right - area.left, area.bottom - area.top);
+    v.picture = LetterboxRect(area.right - area.left, area.bottom - area.top);
     v.picture.x += area.left;
     v.picture.y += area.top;
     if (v.picture.width > 0 && v.picture.height > 0) {
@@ -586,17 +570,11 @@ void WinWindowHost::Present(const Display& display) {
 int64_t WinWindowHost::Pace(int64_t virtual_ns) {
   Impl& s = *impl_;
   if (!s.paced) return virtual_ns;
-  const Clock::time_point now = Clock::now();
-  if (!s.pacing_started) {
-    s.pacing_started = true;
-    s.real_origin = now;
-    s.virtual_origin_ns = virtual_ns;
-    return virtual_ns;
-  }
-  const Clock::time_point due = s.real_origin + std::chrono::nanoseconds(virtual_ns - s.virtual_origin_ns);
-  if (now < due) {
+  const RealTimePacer::Step step = s.pacer.Next(virtual_ns, Clock::now());
+  if (step.wait_until) {
+    const Clock::time_point due = *step.wait_until;
     // Messages that come meanwhile are handled at once, so the window stays responsive.
-    for (Clock::time_point t = now; t < due && !s.quit; t = Clock::now()) {
+    for (Clock::time_point t = Clock::now(); t < due && !s.quit; t = Clock::now()) {
       LARGE_INTEGER relative{};
       relative.QuadPart = -std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(due - t).count() / 100);
       if (!SetWaitableTimer(s.timer, &relative, 0, nullptr, nullptr, FALSE)) break;
@@ -604,11 +582,8 @@ int64_t WinWindowHost::Pace(int64_t virtual_ns) {
         s.PumpMessages();
       }
     }
-    return virtual_ns;
   }
-  const auto behind = now - due;
-  if (behind > kMaxLag) return virtual_ns + std::chrono::duration_cast<std::chrono::nanoseconds>(behind).count();
-  return virtual_ns;
+  return step.virtual_ns;
 }
 
 void WinWindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {

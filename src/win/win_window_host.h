@@ -32,13 +32,6 @@ struct WinWindowOptions {
   HWND parent = nullptr;      // the preview's parent window
 };
 
-// Where a picture of aspect 4:3 goes in an output of width x height: as large
-// as fits, centred.
-struct WinPictureRect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-WinPictureRect WinLetterboxRect(int output_width, int output_height);
-
 class WinWindowHost : public Host {
  public:
   // Opens the window; throws HostError when it cannot.
