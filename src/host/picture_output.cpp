@@ -285,8 +285,10 @@ class GpuOutput : public PictureOutput {
       texture_height_ = frame.height;
       changed = {0, 0, frame.width, frame.height};
     }
-    int output_width = 0, output_height = 0;
-    SDL_GL_GetDrawableSize(window_, &output_width, &output_height);
+    int drawable_width = 0, drawable_height = 0;
+    SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height);
+    // Copies: GCC 12 at -O3 otherwise takes the sizes for pointers that may dangle.
+    const int output_width = drawable_width, output_height = drawable_height;
     if (output_width != output_width_ || output_height != output_height_) redraw = true;
     output_width_ = output_width;
     output_height_ = output_height;
