@@ -37,6 +37,9 @@ class SharpScaler {
   void SetOutputShared(bool shared) { output_shared_ = shared; }
   // Scales the part of the picture that `changed` touches; returns OutputRect(changed).
   PixelRect Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed);
+  // The same written as a block of its own: dst holds the returned
+  // rectangle's top-left pixel, its rows dst_pitch pixels apart.
+  PixelRect ScaleInto(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed);
 
  private:
   // The source pixels behind each output pixel of one axis, with integer
