@@ -15,12 +15,14 @@
 #include "display/cp437.h"
 #include "display/display.h"
 #include "display/frame.h"
+#include "host/block_output.h"
 #include "host/fps_overlay.h"
 #include "host/host_error.h"
 #include "host/png_dump.h"
 #include "host/quit_signals.h"
 #include "host/real_time_pacer.h"
 #include "host/script_player.h"
+#include "host/x11_blocks.h"
 
 namespace glimpt {
 
@@ -191,6 +193,17 @@ void WindowHost::Impl::OpenOutput(RendererChoice choice, bool gpu) {
     output = MakeGpuOutput(window, why);
     if (!output && choice == RendererChoice::Gpu) {
       throw HostError("--renderer gpu: cannot draw the window with OpenGL (SDL: " + why + ")");
+    }
+  }
+  // On X11 the CPU path sends the changes from memory of its own; the
+  // window's surface (SDL's window-size image) is for the rest, and for the
+  // frame-rate overlay, which is drawn over a whole picture.
+  if (!output && !fps) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string why;
+    if (driver && std::strcmp(driver, "x11") == 0) {
+      std::unique_ptr<WindowBlocks> blocks = OpenX11Blocks(window, why);
+      if (blocks) output = MakeBlockOutput(std::move(blocks));
     }
   }
   if (!output) output = MakeSurfaceOutput(window);

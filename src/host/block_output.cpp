@@ -1,0 +1,80 @@
+#include "host/block_output.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "display/scaler.h"
+#include "host/letterbox.h"
+
+namespace glimpt {
+
+namespace {
+
+class BlockOutput : public PictureOutput {
+ public:
+  explicit BlockOutput(std::unique_ptr<WindowBlocks> blocks) : blocks_(std::move(blocks)) {}
+  const char* Name() const override { return "software"; }
+
+  void Show(const Frame& frame, const FrameChanges& changes, bool redraw, FpsOverlay*) override {
+    int width = 0, height = 0;
+    blocks_->Size(width, height);
+    // A window of a new size holds nothing of the picture yet.
+    if (width != width_ || height != height_) redraw = true;
+    width_ = width;
+    height_ = height;
+    const PictureRect r = LetterboxRect(width, height);
+    if (r.width <= 0 || r.height <= 0 || frame.width <= 0 || frame.height <= 0) return;
+    if (!redraw && changes.rects.empty()) return;  // a still picture costs nothing
+    scaler_.Configure(frame.width, frame.height, r.width, r.height);
+    if (redraw) {
+      SendPart(frame, {0, 0, frame.width, frame.height}, r);
+      // The bars around the picture need drawing only after the window changed.
+      blocks_->FillBlack(0, 0, width, r.y);
+      blocks_->FillBlack(0, r.y + r.height, width, height - r.y - r.height);
+      blocks_->FillBlack(0, r.y, r.x, r.height);
+      blocks_->FillBlack(r.x + r.width, r.y, width - r.x - r.width, r.height);
+    } else {
+      for (const PixelRect& part : changes.rects) SendPart(frame, part, r);
+    }
+    blocks_->Flush();
+  }
+
+ private:
+  // The output of `part`, in bands of source rows where one block would not hold it.
+  void SendPart(const Frame& frame, PixelRect part, const PictureRect& r) {
+    const PixelRect out = scaler_.OutputRect(part);
+    if (out.empty()) return;
+    if (int64_t{out.w} * out.h <= blocks_->Capacity()) {
+      SendBlock(frame, part, out, r);
+      return;
+    }
+    // A band of n source rows scales to at most n * (output / source rounded up) + 1 rows.
+    const int per_row = (r.height + frame.height - 1) / frame.height + 1;
+    const int band = static_cast<int>(std::max<int64_t>(1, blocks_->Capacity() / (int64_t{out.w} * per_row)));
+    for (int y = part.y; y < part.y + part.h; y += band) {
+      const PixelRect piece{part.x, y, part.w, std::min(band, part.y + part.h - y)};
+      const PixelRect piece_out = scaler_.OutputRect(piece);
+      if (!piece_out.empty()) SendBlock(frame, piece, piece_out, r);
+    }
+  }
+
+  void SendBlock(const Frame& frame, PixelRect part, PixelRect out, const PictureRect& r) {
+    uint32_t* block = blocks_->Reserve(out.w, out.h);
+    if (!block) return;  // wider than any window this could hold; nothing to show it with
+    scaler_.ScaleInto(frame.pixels.data(), frame.width, block, out.w, part);
+    blocks_->Send(r.x + out.x, r.y + out.y);
+  }
+
+  std::unique_ptr<WindowBlocks> blocks_;
+  int width_ = -1, height_ = -1;
+  SharpScaler scaler_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureOutput> MakeBlockOutput(std::unique_ptr<WindowBlocks> blocks) {
+  return std::make_unique<BlockOutput>(std::move(blocks));
+}
+
+}  // namespace glimpt
