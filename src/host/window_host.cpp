@@ -23,6 +23,7 @@
 #include "host/real_time_pacer.h"
 #include "host/script_player.h"
 #include "host/x11_blocks.h"
+#include "host/x11_window.h"
 
 namespace glimpt {
 
@@ -122,6 +123,8 @@ struct WindowHost::Impl {
   // so that the text input X sends for it (Alt+x gives "x") is dropped.
   bool swallow_text = false;
   int screenshot_counter = 0;
+  // Where the window goes when it leaves full screen.
+  SDL_Rect windowed{};
   const Display* display = nullptr;
   ScriptPlayer player;
   std::optional<FpsOverlay> fps;
@@ -224,6 +227,8 @@ void WindowHost::Impl::OpenWindow(const WindowOptions& options, bool gpu) {
                             scale * kBaseHeight, flags);
   if (!window) FailToOpen(std::string("SDL: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window, kBaseWidth / 4, kBaseHeight / 4);
+  windowed = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kBaseWidth, scale * kBaseHeight};
+  PlaceWithoutWindowManager(window, windowed);
 }
 
 // The picture fills the window at 4:3, letterboxed, whatever its shape. SDL
@@ -310,7 +315,12 @@ void WindowHost::Impl::HandleText(const char* utf8, std::vector<KeyPress>& press
 
 void WindowHost::Impl::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+  }
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  PlaceWithoutWindowManager(window, windowed);
   needs_redraw = true;
 }
 
