@@ -338,9 +338,10 @@ PixelRect SharpScaler::ScaleInto(const uint32_t* src, int src_pitch, uint32_t* d
   if (out_rect.empty()) return {};
   const int x0 = out_rect.x, x1 = out_rect.x + out_rect.w;
   // Streaming pays for much writing in long rows only.
-  const bool stream = output_shared_ ? out_rect.w >= kSharedStreamRow
-                                     : stream_ && out_rect.w >= kStreamRow &&
-                                           int64_t{out_rect.w} * out_rect.h * 4 >= kStreamPart;
+  const bool stream = output_cached_   ? false
+                     : output_shared_ ? out_rect.w >= kSharedStreamRow
+                                      : stream_ && out_rect.w >= kStreamRow &&
+                                            int64_t{out_rect.w} * out_rect.h * 4 >= kStreamPart;
   const auto copy = stream ? StreamPixels : CopyPixels;
   // The wide rows hold only this call's columns.
   std::fill(wide_row_source_.begin(), wide_row_source_.end(), -1);

@@ -13,7 +13,9 @@ namespace {
 
 class BlockOutput : public PictureOutput {
  public:
-  explicit BlockOutput(std::unique_ptr<WindowBlocks> blocks) : blocks_(std::move(blocks)) {}
+  explicit BlockOutput(std::unique_ptr<WindowBlocks> blocks) : blocks_(std::move(blocks)) {
+    scaler_.SetOutputCached(true);
+  }
   const char* Name() const override { return "software"; }
 
   void Show(const Frame& frame, const FrameChanges& changes, bool redraw, FpsOverlay*) override {
