@@ -147,10 +147,12 @@ FrameChanges ScatterChanges(Frame& frame, std::mt19937& random) {
 TEST(BlockOutputTest, ScatteredChangesRedrawsAndResizesLeaveTheWholeFrameScaled) {
   struct Case {
     int frame_w, frame_h, window_w, window_h;
-    int64_t capacity;  // small: the ring comes round within a picture, and a whole picture goes in bands
+    // Small: the ring comes round within a picture, and a whole picture goes
+    // in bands; tiny: a band of one source row is cut across too.
+    int64_t capacity;
   };
   for (const Case c : {Case{640, 480, 1000, 700, int64_t{1} << 20}, Case{640, 350, 1600, 900, 20000},
-                       Case{720, 400, 700, 800, 6000}}) {
+                       Case{720, 400, 700, 800, 6000}, Case{320, 200, 1600, 900, 400}}) {
     SCOPED_TRACE(std::to_string(c.frame_w) + "x" + std::to_string(c.frame_h) + " in " + std::to_string(c.window_w) +
                  "x" + std::to_string(c.window_h));
     std::mt19937 random(c.frame_w + c.window_w);

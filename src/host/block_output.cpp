@@ -43,21 +43,29 @@ class BlockOutput : public PictureOutput {
   }
 
  private:
-  // The output of `part`, in bands of source rows where one block would not hold it.
+  // The output of `part`, in pieces of source rows (and columns, for a
+  // very wide window) where one block would not hold it.
   void SendPart(const Frame& frame, PixelRect part, const PictureRect& r) {
     const PixelRect out = scaler_.OutputRect(part);
     if (out.empty()) return;
-    if (int64_t{out.w} * out.h <= blocks_->Capacity()) {
+    const int64_t capacity = blocks_->Capacity();
+    if (int64_t{out.w} * out.h <= capacity) {
       SendBlock(frame, part, out, r);
       return;
     }
-    // A band of n source rows scales to at most n * (output / source rounded up) + 1 rows.
+    // n source pixels of an axis scale to at most n * (output / source rounded up) + 1 pixels.
     const int per_row = (r.height + frame.height - 1) / frame.height + 1;
-    const int band = static_cast<int>(std::max<int64_t>(1, blocks_->Capacity() / (int64_t{out.w} * per_row)));
-    for (int y = part.y; y < part.y + part.h; y += band) {
-      const PixelRect piece{part.x, y, part.w, std::min(band, part.y + part.h - y)};
-      const PixelRect piece_out = scaler_.OutputRect(piece);
-      if (!piece_out.empty()) SendBlock(frame, piece, piece_out, r);
+    const int per_column = (r.width + frame.width - 1) / frame.width + 1;
+    const int columns = static_cast<int>(
+        std::clamp<int64_t>(capacity / (int64_t{per_row} * per_column), 1, part.w));
+    const int rows = static_cast<int>(std::clamp<int64_t>(
+        capacity / (int64_t{std::min(out.w, columns * per_column)} * per_row), 1, part.h));
+    for (int y = part.y; y < part.y + part.h; y += rows) {
+      for (int x = part.x; x < part.x + part.w; x += columns) {
+        const PixelRect piece{x, y, std::min(columns, part.x + part.w - x), std::min(rows, part.y + part.h - y)};
+        const PixelRect piece_out = scaler_.OutputRect(piece);
+        if (!piece_out.empty()) SendBlock(frame, piece, piece_out, r);
+      }
     }
   }
 
