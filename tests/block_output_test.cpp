@@ -197,7 +197,8 @@ TEST(BlockOutputTest, OnlyTheChangedPartIsSent) {
 // An X server of the test's own, on the display number it picks itself.
 class Xvfb {
  public:
-  explicit Xvfb(const char* screen) {
+  // extra: one more argument for the server ("" for none).
+  explicit Xvfb(const char* screen, const std::string& extra = "", const std::string& extra_value = "") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -207,8 +208,13 @@ class Xvfb {
       dup2(devnull, 2);
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      if (extra.empty()) {
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      } else {
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", extra.c_str(),
+               extra_value.c_str(), static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(fds[1]);
@@ -297,6 +303,25 @@ TEST(X11BlocksTest, TheWindowShowsTheWholeFrameScaledAfterScatteredChangesAndARe
     unsetenv("DISPLAY");
   else
     setenv("DISPLAY", old_display.c_str(), 1);
+}
+
+// Where the X server has no MIT-SHM the window's surface must draw it.
+TEST(X11BlocksTest, AServerWithoutSharedMemoryIsDeclined) {
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb (install xvfb)";
+  const Xvfb server("640x480x24", "-extension", "MIT-SHM");
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("test", 0, 0, 320, 240, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  std::string why;
+  EXPECT_EQ(OpenX11Blocks(window, why), nullptr);
+  EXPECT_EQ(why, "the X server has no MIT-SHM");
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (old_display.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", old_display.c_str(), 1);
 }
 
 }  // namespace
