@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -255,73 +256,83 @@ std::vector<uint32_t> Grab(::Display* display, Window window, int width, int hei
   return pixels;
 }
 
-TEST(X11BlocksTest, TheWindowShowsTheWholeFrameScaledAfterScatteredChangesAndAResize) {
-  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb (install xvfb)";
-  const Xvfb server("1280x1024x24");
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  const std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("test", 0, 0, 900, 560, SDL_WINDOW_RESIZABLE);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
-  {
-    std::string why;
-    std::unique_ptr<WindowBlocks> blocks = OpenX11Blocks(window, why);
-    ASSERT_NE(blocks, nullptr) << why;
-    // Less than one whole picture: the ring comes round within the first.
-    EXPECT_LT(blocks->Capacity(), 900 * 560 * 2);
-    const std::unique_ptr<PictureOutput> output = MakeBlockOutput(std::move(blocks));
-    std::mt19937 random(3);
-    Frame frame = RandomFrame(640, 480, random);
-    output->Show(frame, {}, true, nullptr);
-    for (int i = 0; i < 200; ++i) output->Show(frame, ScatterChanges(frame, random), false, nullptr);
-    EXPECT_EQ(
-        FirstDifference(Grab(info.info.x11.display, info.info.x11.window, 900, 560), Expected(frame, 900, 560), 900),
-        "");
-
-    SDL_SetWindowSize(window, 700, 1000);
-    int w = 0, h = 0;
-    for (int i = 0; i < 200 && (w != 700 || h != 1000); ++i) {
-      SDL_PumpEvents();
-      SDL_GetWindowSize(window, &w, &h);
-      SDL_Delay(10);
-    }
-    ASSERT_EQ(w, 700);
-    ASSERT_EQ(h, 1000);
-    output->Show(frame, ScatterChanges(frame, random), false, nullptr);
-    EXPECT_EQ(
-        FirstDifference(Grab(info.info.x11.display, info.info.x11.window, 700, 1000), Expected(frame, 700, 1000), 700),
-        "");
+// A window on an X server of the test's own; whatever fails, SDL lets go
+// of the server before it goes.
+class X11BlocksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb (install xvfb)";
+    if (const char* d = getenv("DISPLAY")) old_display_ = d;
   }
-  SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (old_display.empty())
-    unsetenv("DISPLAY");
-  else
-    setenv("DISPLAY", old_display.c_str(), 1);
+  // Starts the server (extra: one more argument and its value) and opens a width x height window on it.
+  void Open(const char* screen, int width, int height, const std::string& extra = "", const std::string& value = "") {
+    server_ = std::make_unique<Xvfb>(screen, extra, value);
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server_->display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sdl_started_ = true;
+    window_ = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_RESIZABLE);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    SDL_VERSION(&info_.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info_)) << SDL_GetError();
+  }
+  void TearDown() override {
+    output_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    server_.reset();
+    if (old_display_.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", old_display_.c_str(), 1);
+    }
+  }
+  std::vector<uint32_t> Grab(int width, int height) {
+    return glimpt::Grab(info_.info.x11.display, info_.info.x11.window, width, height);
+  }
+
+  std::string old_display_;
+  std::unique_ptr<Xvfb> server_;
+  bool sdl_started_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_SysWMinfo info_{};
+  std::unique_ptr<PictureOutput> output_;
+};
+
+TEST_F(X11BlocksTest, TheWindowShowsTheWholeFrameScaledAfterScatteredChangesAndAResize) {
+  ASSERT_NO_FATAL_FAILURE(Open("1280x1024x24", 900, 560));
+  std::string why;
+  std::unique_ptr<WindowBlocks> blocks = OpenX11Blocks(window_, why);
+  ASSERT_NE(blocks, nullptr) << why;
+  // Less than one whole picture: the ring comes round within the first.
+  EXPECT_LT(blocks->Capacity(), 900 * 560 * 2);
+  output_ = MakeBlockOutput(std::move(blocks));
+  std::mt19937 random(3);
+  Frame frame = RandomFrame(640, 480, random);
+  output_->Show(frame, {}, true, nullptr);
+  for (int i = 0; i < 200; ++i) output_->Show(frame, ScatterChanges(frame, random), false, nullptr);
+  EXPECT_EQ(FirstDifference(Grab(900, 560), Expected(frame, 900, 560), 900), "");
+
+  SDL_SetWindowSize(window_, 700, 1000);
+  int w = 0, h = 0;
+  for (int i = 0; i < 200 && (w != 700 || h != 1000); ++i) {
+    SDL_PumpEvents();
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_Delay(10);
+  }
+  ASSERT_EQ(w, 700);
+  ASSERT_EQ(h, 1000);
+  output_->Show(frame, ScatterChanges(frame, random), false, nullptr);
+  EXPECT_EQ(FirstDifference(Grab(700, 1000), Expected(frame, 700, 1000), 700), "");
 }
 
 // Where the X server has no MIT-SHM the window's surface must draw it.
-TEST(X11BlocksTest, AServerWithoutSharedMemoryIsDeclined) {
-  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb (install xvfb)";
-  const Xvfb server("640x480x24", "-extension", "MIT-SHM");
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  const std::string old_display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("test", 0, 0, 320, 240, 0);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+TEST_F(X11BlocksTest, AServerWithoutSharedMemoryIsDeclined) {
+  ASSERT_NO_FATAL_FAILURE(Open("640x480x24", 320, 240, "-extension", "MIT-SHM"));
   std::string why;
-  EXPECT_EQ(OpenX11Blocks(window, why), nullptr);
+  EXPECT_EQ(OpenX11Blocks(window_, why), nullptr);
   EXPECT_EQ(why, "the X server has no MIT-SHM");
-  SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (old_display.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", old_display.c_str(), 1);
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ class X11Blocks : public WindowBlocks {
     if (!XShmQueryExtension(display_)) return Fail(why, "the X server has no MIT-SHM");
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display_, x_window_, &attributes)) return Fail(why, "no window attributes");
+    // TrueColor, or DirectColor as SDL may pick on a server that offers it
+    // (it gives the window a colour map that leaves values as they are).
     const Visual* v = attributes.visual;
     if (attributes.depth != 24 || !v || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
       return Fail(why, "the window's pixels are not 24-bit RGB");
