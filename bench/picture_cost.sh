@@ -3,8 +3,9 @@
 # of the program and of the X server, at the menu and while each effect runs,
 # at each screen size. Goals: the two together under 3 % at the menu and
 # under 10 % for the effects.
-# Without a window manager nobody makes the window full screen, so it is
-# moved and sized to cover the screen as one would.
+# Without a window manager the program covers the screen itself (builds
+# before it did not); the window is moved and sized to cover it in any case,
+# so that any two builds compare alike.
 # Usage: bench/picture_cost.sh [GLIMPT10_BINARY] [SECONDS] [RENDERER]
 #   env SCREENS (default "1600x900 3840x2160"), CASES (default "menu F1 ... F10")
 set -euo pipefail

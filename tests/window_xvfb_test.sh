@@ -171,13 +171,17 @@ xdotool key --window "$window_id" Escape
 expect_screen menu-after-effect "$headless/menu.png" || true
 
 # --- Alt+Enter toggles full screen and does not reach the program (Enter
-# at the menu would end it). Without a window manager the X window keeps
-# its size while SDL takes it for the screen's, so the picture is not
-# compared after this. ---
+# at the menu would end it). Without a window manager the program places
+# the window itself: over the whole screen, then back at its size. ---
+window_size() { xwininfo -id "$window_id" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 xdotool key --window "$window_id" alt+Return
-sleep 0.3
+sleep 0.5
+size=$(window_size)
+[ "$size" = 1280x1024 ] || fail "full screen without a window manager: the window is $size, not the screen's 1280x1024"
 xdotool key --window "$window_id" alt+Return
-sleep 0.3
+sleep 0.5
+size=$(window_size)
+[ "$size" = 1280x960 ] || fail "back from full screen: the window is $size, not 1280x960"
 kill -0 "$program_pid" 2>/dev/null || fail "Alt+Enter reached the program as Enter"
 
 # --- Closing the window (WM_DELETE_WINDOW, as a window manager sends it) ends the program ---

@@ -67,9 +67,11 @@ void EndStreaming() {
 #endif
 }
 
+// Output columns x0..x1 into out, which holds column x0 first (as the other
+// row writers below).
 void GatherPixels(const uint32_t* __restrict src_row, const int32_t* __restrict first, uint32_t* __restrict out,
                   int x0, int x1) {
-  for (int x = x0; x < x1; ++x) out[x] = src_row[first[x]];
+  for (int x = x0; x < x1; ++x) out[x - x0] = src_row[first[x]];
 }
 
 // The same kept at 16 bits a channel, in planes of `stride` values.
@@ -117,7 +119,8 @@ void PackWideRow(const uint16_t* __restrict wide, int stride, uint32_t* __restri
   const uint16_t* __restrict green = wide + stride;
   const uint16_t* __restrict blue = wide + 2 * stride;
   for (int x = x0; x < x1; ++x) {
-    out[x] = Pack((red[x] + half) >> kWeightBits, (green[x] + half) >> kWeightBits, (blue[x] + half) >> kWeightBits);
+    out[x - x0] =
+        Pack((red[x] + half) >> kWeightBits, (green[x] + half) >> kWeightBits, (blue[x] + half) >> kWeightBits);
   }
 }
 
@@ -164,7 +167,7 @@ void DownWideRows(const uint16_t* const* rows, const uint16_t* weight, int count
       const uint32_t r = (a[x] * wa + b[x] * wb + half) >> shift;
       const uint32_t g = (a[stride + x] * wa + b[stride + x] * wb + half) >> shift;
       const uint32_t bl = (a[2 * stride + x] * wa + b[2 * stride + x] * wb + half) >> shift;
-      out[x] = Pack(r, g, bl);
+      out[x - x0] = Pack(r, g, bl);
     }
     return;
   }
@@ -175,7 +178,7 @@ void DownWideRows(const uint16_t* const* rows, const uint16_t* weight, int count
       g += rows[k][stride + x] * uint32_t{weight[k]};
       b += rows[k][2 * stride + x] * uint32_t{weight[k]};
     }
-    out[x] = Pack(r >> shift, g >> shift, b >> shift);
+    out[x - x0] = Pack(r >> shift, g >> shift, b >> shift);
   }
 }
 
@@ -327,11 +330,18 @@ const uint16_t* SharpScaler::WideRow(const uint32_t* src, int src_pitch, int sou
 PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed) {
   const PixelRect out_rect = OutputRect(changed);
   if (out_rect.empty()) return {};
+  return ScaleInto(src, src_pitch, dst + static_cast<size_t>(out_rect.y) * dst_pitch + out_rect.x, dst_pitch, changed);
+}
+
+PixelRect SharpScaler::ScaleInto(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed) {
+  const PixelRect out_rect = OutputRect(changed);
+  if (out_rect.empty()) return {};
   const int x0 = out_rect.x, x1 = out_rect.x + out_rect.w;
   // Streaming pays for much writing in long rows only.
-  const bool stream = output_shared_ ? out_rect.w >= kSharedStreamRow
-                                     : stream_ && out_rect.w >= kStreamRow &&
-                                           int64_t{out_rect.w} * out_rect.h * 4 >= kStreamPart;
+  const bool stream = output_cached_   ? false
+                     : output_shared_ ? out_rect.w >= kSharedStreamRow
+                                      : stream_ && out_rect.w >= kStreamRow &&
+                                            int64_t{out_rect.w} * out_rect.h * 4 >= kStreamPart;
   const auto copy = stream ? StreamPixels : CopyPixels;
   // The wide rows hold only this call's columns.
   std::fill(wide_row_source_.begin(), wide_row_source_.end(), -1);
@@ -348,32 +358,32 @@ PixelRect SharpScaler::Scale(const uint32_t* src, int src_pitch, uint32_t* dst, 
                                 src + static_cast<size_t>(b) * src_pitch + sx0);
   };
   for (int y = out_rect.y; y < out_rect.y + out_rect.h; ++y) {
-    uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
+    uint32_t* out = dst + static_cast<size_t>(y - out_rect.y) * dst_pitch;  // column x0
     const int count = y_taps_.count[y];
     const int first = y_taps_.first[y];
     if (count == 1) {
       if (x_identity_) {
         // One to one across: the source row goes straight into the output.
-        copy(src + static_cast<size_t>(first) * src_pitch + x0, out + x0, x1 - x0);
+        copy(src + static_cast<size_t>(first) * src_pitch + x0, out, x1 - x0);
         continue;
       }
       // Output rows of the same source row, or of an equal one, are the same row.
       if (across_row_source < 0 || !same_row(first, across_row_source)) {
         if (x_taps_.pure) {
-          GatherPixels(src + static_cast<size_t>(first) * src_pitch, x_taps_.first.data(), row_.data(), x0, x1);
+          GatherPixels(src + static_cast<size_t>(first) * src_pitch, x_taps_.first.data(), row_.data() + x0, x0, x1);
         } else {
-          PackWideRow(WideRow(src, src_pitch, first, x0, x1), dst_w_, row_.data(), x0, x1);
+          PackWideRow(WideRow(src, src_pitch, first, x0, x1), dst_w_, row_.data() + x0, x0, x1);
         }
         across_row_source = first;
       }
-      copy(row_.data() + x0, out + x0, x1 - x0);
+      copy(row_.data() + x0, out, x1 - x0);
       continue;
     }
     if (across_row_source >= 0) {
       bool flat = true;
       for (int k = 0; k < count && flat; ++k) flat = same_row(first + k, across_row_source);
       if (flat) {
-        copy(row_.data() + x0, out + x0, x1 - x0);
+        copy(row_.data() + x0, out, x1 - x0);
         continue;
       }
     }

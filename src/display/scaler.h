@@ -35,8 +35,15 @@ class SharpScaler {
   // rows then bypass the caches at any picture size, since nothing of ours
   // reads them again and the caches hold none of it by the next picture.
   void SetOutputShared(bool shared) { output_shared_ = shared; }
+  // The output is a small area written over and over (a ring of blocks that
+  // another process reads soon after): it stays in the caches, so rows are
+  // never streamed past them, whatever the picture's size.
+  void SetOutputCached(bool cached) { output_cached_ = cached; }
   // Scales the part of the picture that `changed` touches; returns OutputRect(changed).
   PixelRect Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed);
+  // The same written as a block of its own: dst holds the returned
+  // rectangle's top-left pixel, its rows dst_pitch pixels apart.
+  PixelRect ScaleInto(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed);
 
  private:
   // The source pixels behind each output pixel of one axis, with integer
@@ -67,6 +74,7 @@ class SharpScaler {
   bool x_identity_ = false;  // each output column is its source column
   bool stream_ = false;      // the output is too big for the caches
   bool output_shared_ = false;
+  bool output_cached_ = false;
   // Scratch: one scaled row; one source-wide row blended down; and
   // horizontally weighted rows for the rows that blend both ways.
   std::vector<uint32_t> row_;

@@ -15,12 +15,15 @@
 #include "display/cp437.h"
 #include "display/display.h"
 #include "display/frame.h"
+#include "host/block_output.h"
 #include "host/fps_overlay.h"
 #include "host/host_error.h"
 #include "host/png_dump.h"
 #include "host/quit_signals.h"
 #include "host/real_time_pacer.h"
 #include "host/script_player.h"
+#include "host/x11_blocks.h"
+#include "host/x11_window.h"
 
 namespace glimpt {
 
@@ -120,6 +123,8 @@ struct WindowHost::Impl {
   // so that the text input X sends for it (Alt+x gives "x") is dropped.
   bool swallow_text = false;
   int screenshot_counter = 0;
+  // Where the window goes when it leaves full screen.
+  SDL_Rect windowed{};
   const Display* display = nullptr;
   ScriptPlayer player;
   std::optional<FpsOverlay> fps;
@@ -193,6 +198,17 @@ void WindowHost::Impl::OpenOutput(RendererChoice choice, bool gpu) {
       throw HostError("--renderer gpu: cannot draw the window with OpenGL (SDL: " + why + ")");
     }
   }
+  // On X11 the CPU path sends the changes from memory of its own; the
+  // window's surface (SDL's window-size image) is for the rest, and for the
+  // frame-rate overlay, which is drawn over a whole picture.
+  if (!output && !fps) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string why;
+    if (driver && std::strcmp(driver, "x11") == 0) {
+      std::unique_ptr<WindowBlocks> blocks = OpenX11Blocks(window, why);
+      if (blocks) output = MakeBlockOutput(std::move(blocks));
+    }
+  }
   if (!output) output = MakeSurfaceOutput(window);
 }
 
@@ -211,6 +227,8 @@ void WindowHost::Impl::OpenWindow(const WindowOptions& options, bool gpu) {
                             scale * kBaseHeight, flags);
   if (!window) FailToOpen(std::string("SDL: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window, kBaseWidth / 4, kBaseHeight / 4);
+  windowed = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kBaseWidth, scale * kBaseHeight};
+  PlaceWithoutWindowManager(window, windowed);
 }
 
 // The picture fills the window at 4:3, letterboxed, whatever its shape. SDL
@@ -297,7 +315,12 @@ void WindowHost::Impl::HandleText(const char* utf8, std::vector<KeyPress>& press
 
 void WindowHost::Impl::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+  }
   SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  PlaceWithoutWindowManager(window, windowed);
   needs_redraw = true;
 }
 
