@@ -65,14 +65,13 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user_data) {
   return EM_TRUE;  // preventDefault: F1, F3, F5, F7, F11, F12 are the program's, not the browser's
 }
 
-uint32_t RgbaOf(uint32_t xrgb) {
-  return 0xFF000000u | ((xrgb & 0xFFu) << 16) | (xrgb & 0xFF00u) | ((xrgb >> 16) & 0xFFu);
-}
-
 }  // namespace
 
 WebHost::WebHost(const WebHostOptions& options, std::vector<ScriptStep> script)
     : paced_(options.paced), has_script_(!script.empty()), player_(std::move(script)) {
+  // The picture is rendered and scaled in the canvas's byte order, opaque.
+  frame_.order = PixelOrder::Rgba;
+  scaler_.SetOpaque(true);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyDown);
   last_yield_ms_ = emscripten_get_now();
 }
@@ -146,13 +145,8 @@ bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
     if (strip.empty()) continue;
     // Scaled as the window scales: sharp, every picture pixel the same size
     // to within one canvas pixel, only the pixels an edge crosses blended.
-    // Then, in place, into the byte order the canvas takes.
     const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_, strip);
     if (out.empty()) continue;
-    for (int y = out.y; y < out.y + out.h; ++y) {
-      uint32_t* row = rgba_.data() + static_cast<size_t>(y) * canvas_width_;
-      for (int x = out.x; x < out.x + out.w; ++x) row[x] = RgbaOf(row[x]);
-    }
     canvas_rects_.insert(canvas_rects_.end(), {out.x, out.y, out.w, out.h});
   }
   if (canvas_rects_.empty()) return false;
