@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "web/dom_keys.h"
 
@@ -51,6 +52,12 @@ EM_JS(void, glimpt_js_wake, (), { Module.glimpt.wake(); });
 
 EM_JS(int, glimpt_js_page_hidden, (), { return document.hidden ? 1 : 0; });
 
+// The canvas's pixels as it shows them, RGBA, into pixels (width x height).
+EM_JS(void, glimpt_js_read_canvas, (uint32_t* pixels, int width, int height), {
+  var data = Module.canvas.getContext('2d').getImageData(0, 0, width, height).data;
+  HEAPU8.set(data, pixels);
+});
+
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user_data) {
   DomKeyEvent event;
   event.key = e->key;
@@ -68,7 +75,10 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user_data) {
 }  // namespace
 
 WebHost::WebHost(const WebHostOptions& options, std::vector<ScriptStep> script)
-    : paced_(options.paced), has_script_(!script.empty()), player_(std::move(script)) {
+    : paced_(options.paced),
+      has_script_(!script.empty()),
+      player_(std::move(script)),
+      check_canvas_(options.check_canvas) {
   // The picture is rendered and scaled in the canvas's byte order, opaque.
   frame_.order = PixelOrder::Rgba;
   scaler_.SetOpaque(true);
@@ -119,7 +129,38 @@ bool WebHost::Draw(const Display& display) {
     rgba_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     whole = true;
   }
-  return SendChanges(changes, whole);
+  const bool sent = SendChanges(changes, whole);
+  if (check_canvas_) CheckCanvas(display);
+  return sent;
+}
+
+void WebHost::CheckCanvas(const Display& display) {
+  Frame picture;
+  RenderFrame(display, picture);
+  std::vector<uint32_t> expected(static_cast<size_t>(canvas_width_) * canvas_height_);
+  ScaleSharp(picture.pixels.data(), picture.width, picture.height, picture.width, expected.data(), canvas_width_,
+             canvas_height_, canvas_width_);
+  std::vector<uint32_t> shown(expected.size());
+  glimpt_js_read_canvas(shown.data(), canvas_width_, canvas_height_);
+  ++checked_;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const uint32_t v = expected[i];
+    const uint32_t rgba = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+    if (shown[i] == rgba) continue;
+    if (differing_++ == 0) {
+      char text[160];
+      std::snprintf(text, sizeof text, "picture %lld, canvas pixel %d,%d: 0x%08x, not 0x%08x",
+                    static_cast<long long>(checked_), static_cast<int>(i % canvas_width_),
+                    static_cast<int>(i / canvas_width_), shown[i], rgba);
+      first_difference_ = text;
+    }
+    break;
+  }
+}
+
+std::string WebHost::CanvasCheckReport() const {
+  return "checked " + std::to_string(checked_) + " differing " + std::to_string(differing_) +
+         (first_difference_.empty() ? "" : " first " + first_difference_);
 }
 
 bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
