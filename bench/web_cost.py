@@ -133,8 +133,16 @@ def start_xvfb(work):
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten",
                                  "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
-        number = os.read(read_fd, 64).decode().strip()
+        # The server writes the number and its line end apart, and dies when
+        # the pipe is closed between them (seen with everything on one core).
+        text = b""
+        while not text.endswith(b"\n"):
+            chunk = os.read(read_fd, 64)
+            if not chunk:
+                break
+            text += chunk
         os.close(read_fd)
+        number = text.decode().strip()
         os.environ["DISPLAY"] = ":" + number
         if number and subprocess.run(["xdpyinfo"], capture_output=True).returncode == 0:
             return xvfb

@@ -124,6 +124,41 @@ TEST(RenderFrame, GraphicsModesShowTheShownPageThroughThePalette) {
   }
 }
 
+// A canvas's order: every pixel the XRGB one's bytes as R, G, B, 0xFF, drawn
+// whole, then again in part after a change, in graphics and in text mode.
+TEST(RenderFrame, RgbaOrderIsTheXrgbPictureInTheCanvasBytes) {
+  const auto rgba = [](uint32_t xrgb) {
+    return 0xFF000000u | ((xrgb & 0xFFu) << 16) | (xrgb & 0xFF00u) | ((xrgb >> 16) & 0xFFu);
+  };
+  for (const DisplayMode mode : {DisplayMode::Vga320x200x256, DisplayMode::Vga640x480x16, DisplayMode::Text80x25}) {
+    Display d;
+    d.SetMode(mode);
+    if (IsGraphics(mode)) {
+      for (int i = 0; i < 200; ++i) d.PlotPoint({(i * 37) % 300, (i * 11) % 190}, i % 256);
+    } else {
+      d.SetColor(14, 1);
+      d.PrintText("Glimpt", true);
+    }
+    Frame xrgb, ordered;
+    ordered.order = PixelOrder::Rgba;
+    RenderFrame(d, xrgb);
+    RenderFrame(d, ordered);
+    d.ForgetChanges();
+    if (IsGraphics(mode)) {
+      d.PlotPoint({5, 6}, 3);
+    } else {
+      d.SetColor(4, 2);
+      d.PrintText("10", false);
+    }
+    RenderFrameArea(d, xrgb, FrameAreaOf(d, d.changes()));
+    RenderFrameArea(d, ordered, FrameAreaOf(d, d.changes()));
+    ASSERT_EQ(ordered.pixels.size(), xrgb.pixels.size()) << ModeName(mode);
+    for (size_t i = 0; i < xrgb.pixels.size(); ++i) {
+      ASSERT_EQ(ordered.pixels[i], rgba(xrgb.pixels[i])) << ModeName(mode) << " at " << i;
+    }
+  }
+}
+
 TEST(RenderFrame, TheShownPageNotTheDrawingPage) {
   Display d;
   d.SetPages(DisplayMode::Ega640x350x16, 1, 0);

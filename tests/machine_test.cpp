@@ -206,6 +206,59 @@ TEST(KeyStream, PollKeyReturnsCodesAndNeverFunctionKeyEvents) {
   }
 }
 
+// A loop that only polls may pass the polls between two boundaries at once:
+// the keys, the handlers and the times they come at are those of the loop
+// that makes every poll, at any speed, with keys typed ahead, a handler that
+// starts from the poll and a second handler pending when the first ends.
+TEST(KeyStream, IdlePollingEqualsPollingEveryTime) {
+  struct Seen {
+    std::vector<std::string> keys;
+    std::vector<int64_t> times;
+    int64_t iterations = 0;
+  };
+  const auto run = [](double speed, bool idle) {
+    TestHost host;
+    Machine m(host, MachineOptions{0, speed});
+    Seen seen;
+    for (int key : {3, 7}) {
+      m.EnableKeyEvent(key);
+      m.BindKeyHandler(key, [&m, &seen, key] {
+        seen.keys.push_back("F" + std::to_string(key));
+        seen.times.push_back(m.now_ns());
+        m.Pause(3000 + key);
+      });
+    }
+    host.TypeAt(5, 'a');
+    host.TypeAt(5, 'b');
+    host.PressAt(9, Key::F3);
+    host.PressAt(12, Key::F7);  // pending while F3's handler runs
+    host.PressAt(12, Key::F3);
+    host.TypeAt(40, 'c');
+    host.PressAt(41, Key::Enter);
+    for (;;) {
+      m.ServiceKeyEvents();
+      const std::string key = idle ? m.PollKeyOrIdle() : m.PollKey();
+      if (!key.empty()) {
+        seen.keys.push_back(key);
+        seen.times.push_back(m.now_ns());
+      }
+      ++seen.iterations;
+      if (key == "\r") break;
+    }
+    seen.times.push_back(m.now_ns());
+    seen.times.push_back(host.frames());
+    return seen;
+  };
+  for (double speed : {1.0, 3.0, 0.7, 12.5}) {
+    const Seen every = run(speed, false);
+    const Seen idle = run(speed, true);
+    EXPECT_EQ(idle.keys, every.keys) << speed;
+    EXPECT_EQ(idle.times, every.times) << speed;
+    EXPECT_LT(idle.iterations * 10, every.iterations) << speed << ": a few polls a frame, not hundreds";
+    EXPECT_EQ(every.keys.size(), 7U) << speed;
+  }
+}
+
 TEST(KeyStream, TheTypeAheadBufferHoldsFifteenKeysAndDropsTheSixteenth) {
   TestHost host;
   Machine m(host);

@@ -27,7 +27,7 @@ fail() {
 }
 
 # A stream of saves: the settings screen saved and opened again, for ever.
-long_wait="wait:100000s"
+long_wait="wait:1000000000s"
 {
   for _ in $(seq 20000); do printf 'F11 wait:5f a wait:2f "250" Enter wait:2f Enter wait:5f\n'; done
   printf '%s\n' "$long_wait"

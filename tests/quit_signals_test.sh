@@ -60,7 +60,7 @@ signal_run() {
 }
 
 # Waits long enough that only the signal can end the run in time.
-long_wait="wait:100000s"
+long_wait="wait:1000000000s"
 signal_run menu_term TERM --keys "$long_wait"
 signal_run menu_int INT --keys "$long_wait"
 signal_run effect_term TERM --keys "F3 $long_wait"

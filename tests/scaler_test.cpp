@@ -238,6 +238,34 @@ TEST(ScaleSharpRegion, SharedOutputGivesTheSamePixels) {
   }
 }
 
+// A canvas's pixels: R, G, B, A bytes in memory, opaque. Scaling them with an
+// opaque top byte gives the XRGB scaling's pixels in that order, blended
+// ones too, at sizes that blend one way, both ways, shrink or copy.
+TEST(ScaleSharpRegion, OpaqueRgbaPixelsScaleAsXrgbOnes) {
+  const auto rgba = [](uint32_t xrgb) {
+    return 0xFF000000u | ((xrgb & 0xFFu) << 16) | (xrgb & 0xFF00u) | ((xrgb >> 16) & 0xFFu);
+  };
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  for (const Case& c : {Case{320, 200, 1032, 774}, Case{640, 480, 1280, 960}, Case{720, 400, 1032, 774},
+                        Case{640, 350, 640, 700}, Case{640, 480, 500, 333}}) {
+    std::mt19937 rng(static_cast<unsigned>(c.dw + c.sh));
+    const std::vector<uint32_t> src = RandomPicture(c.sw, c.sh, rng);
+    std::vector<uint32_t> src_rgba(src.size());
+    std::transform(src.begin(), src.end(), src_rgba.begin(), rgba);
+    const std::vector<uint32_t> xrgb = Scale(src, c.sw, c.sh, c.dw, c.dh);
+    std::vector<uint32_t> out(xrgb.size(), 0xDEADBEEF);
+    SharpScaler scaler;
+    scaler.Configure(c.sw, c.sh, c.dw, c.dh);
+    scaler.SetOpaque(true);
+    for (int y = 0; y < c.sh; y += 16) scaler.Scale(src_rgba.data(), c.sw, out.data(), c.dw, {0, y, c.sw, 16});
+    for (size_t i = 0; i < out.size(); ++i) {
+      ASSERT_EQ(out[i], rgba(xrgb[i])) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << i;
+    }
+  }
+}
+
 TEST(ScaleSharpRegion, AnEmptyOrOutsideChangeWritesNothing) {
   const std::vector<uint32_t> src(16, kWhite);
   std::vector<uint32_t> out(64, 5);

@@ -140,7 +140,7 @@ holds "$d/real.cfg" "$new_line" || fail "symbolic link: the file it points to wa
 
 # --- Temporary files of a run killed outright go at the next save ---
 d=$(user_dir stale)
-(cd "$d" && exec "${user[@]}" "$binary" --headless --keys 'wait:100000s') &
+(cd "$d" && exec "${user[@]}" "$binary" --headless --keys 'wait:1000000000s') &
 killed=$!
 sleep 0.3
 kill -KILL "$killed"

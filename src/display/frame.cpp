@@ -17,7 +17,7 @@ void MapAttributes(const uint8_t* __restrict attributes, uint32_t* __restrict ou
 }
 
 void RenderGraphics(const Display& display, Frame& frame) {
-  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const std::array<uint32_t, 256> table = ColoursIn(display.colours(), frame.order);
   const Page& page = display.shown_page();
   MapAttributes(page.pixels.data(), frame.pixels.data(), page.pixels.size(), table.data());
 }
@@ -115,7 +115,7 @@ class TileMarks {
 // Maps rows of the shown page inside area, writing only pixels that differ,
 // and marks the tiles of those.
 FrameChanges RenderGraphicsArea(const Display& display, Frame& frame, PixelRect area) {
-  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const std::array<uint32_t, 256> table = ColoursIn(display.colours(), frame.order);
   const Page& page = display.shown_page();
   TileMarks marks(frame.width, frame.height, kChangeTile, kChangeTile);
   // Whole tiles four pixels at a time, without a branch per pixel; the
@@ -150,7 +150,7 @@ FrameChanges RenderGraphicsArea(const Display& display, Frame& frame, PixelRect 
 }
 
 FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area) {
-  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const std::array<uint32_t, 256> table = ColoursIn(display.colours(), frame.order);
   const int columns = display.text_columns();
   const int repeat = kTextFrameWidth / (columns * kTextCellWidth);
   const int cell_width = kTextCellWidth * repeat;
@@ -177,7 +177,7 @@ FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area
 }
 
 void RenderText(const Display& display, Frame& frame) {
-  const std::array<uint32_t, 256> table = XrgbColours(display.colours());
+  const std::array<uint32_t, 256> table = ColoursIn(display.colours(), frame.order);
   const int columns = display.text_columns();
   const int repeat = kTextFrameWidth / (columns * kTextCellWidth);
   for (int row = 0; row < display.text_rows(); ++row) {
@@ -212,6 +212,14 @@ int SourceIndex(int i, int source_count, int count) {
 std::array<uint32_t, 256> XrgbColours(const ColourTable& colours) {
   std::array<uint32_t, 256> table{};
   for (size_t i = 0; i < colours.size(); ++i) table[i] = XrgbOf(RgbOfDac(colours[i]));
+  return table;
+}
+
+std::array<uint32_t, 256> ColoursIn(const ColourTable& colours, PixelOrder order) {
+  std::array<uint32_t, 256> table = XrgbColours(colours);
+  if (order == PixelOrder::Rgba) {
+    for (uint32_t& c : table) c = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+  }
   return table;
 }
 

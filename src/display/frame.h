@@ -18,11 +18,17 @@ inline constexpr int kTextFrameHeight = 400;
 inline constexpr int kTextCellWidth = 9;
 inline constexpr int kTextCellHeight = 16;
 
-// One XRGB8888 value (0x00RRGGBB) per pixel, row-major.
+// How a frame's pixels hold their colours: XRGB8888 values (0x00RRGGBB), or
+// the bytes R, G, B, 0xFF in memory, as a web page's canvas takes them.
+enum class PixelOrder { Xrgb, Rgba };
+
+// One value per pixel, row-major, in the frame's order (set it before the
+// first render; the renders keep it).
 struct Frame {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
+  PixelOrder order = PixelOrder::Xrgb;
 };
 
 inline uint32_t XrgbOf(Rgb c) {
@@ -31,6 +37,8 @@ inline uint32_t XrgbOf(Rgb c) {
 
 // The colours of the attributes as XRGB8888.
 std::array<uint32_t, 256> XrgbColours(const ColourTable& colours);
+// The colours of the attributes in the given order.
+std::array<uint32_t, 256> ColoursIn(const ColourTable& colours, PixelOrder order);
 // The size of the picture RenderFrame draws for the display's current mode.
 void FrameSize(const Display& display, int& width, int& height);
 // Draws the shown picture into frame, resizing it when the mode's size differs.

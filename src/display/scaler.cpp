@@ -24,7 +24,8 @@ constexpr int64_t kStreamPart = int64_t{1} << 20;
 // Rows from this width on bypass the caches in memory another process reads.
 constexpr int kSharedStreamRow = 128;
 
-inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+// top: the top byte of a blended pixel (0, or 0xFF000000 for opaque output).
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t top) { return top | (r << 16) | (g << 8) | b; }
 
 // A plain loop rather than memcpy: glibc's large-copy path (rep movsb) is many
 // times slower into a window's or texture's memory on some machines.
@@ -113,21 +114,22 @@ void WidePureColumns(const uint32_t* __restrict src_row, const int32_t* __restri
 }
 
 // A wide row (three planes of `stride`) rounded back to 8-bit pixels.
-void PackWideRow(const uint16_t* __restrict wide, int stride, uint32_t* __restrict out, int x0, int x1) {
+void PackWideRow(const uint16_t* __restrict wide, int stride, uint32_t* __restrict out, int x0, int x1,
+                 uint32_t top) {
   constexpr uint32_t half = kWeightOne / 2;
   const uint16_t* __restrict red = wide;
   const uint16_t* __restrict green = wide + stride;
   const uint16_t* __restrict blue = wide + 2 * stride;
   for (int x = x0; x < x1; ++x) {
-    out[x - x0] =
-        Pack((red[x] + half) >> kWeightBits, (green[x] + half) >> kWeightBits, (blue[x] + half) >> kWeightBits);
+    out[x - x0] = Pack((red[x] + half) >> kWeightBits, (green[x] + half) >> kWeightBits,
+                       (blue[x] + half) >> kWeightBits, top);
   }
 }
 
 // Source rows blended down into one row of source pixels (8-bit result),
 // exact when the columns then take one source pixel each.
 void DownRows(const uint32_t* const* rows, const uint16_t* weight, int count, uint32_t* __restrict out, int x0,
-              int x1) {
+              int x1, uint32_t top) {
   constexpr uint32_t half = kWeightOne / 2;
   if (count == 2) {
     const uint32_t* __restrict a = rows[0];
@@ -138,7 +140,7 @@ void DownRows(const uint32_t* const* rows, const uint16_t* weight, int count, ui
       const uint32_t r = (((ca >> 16) & 0xFF) * wa + ((cb >> 16) & 0xFF) * wb + half) >> kWeightBits;
       const uint32_t g = (((ca >> 8) & 0xFF) * wa + ((cb >> 8) & 0xFF) * wb + half) >> kWeightBits;
       const uint32_t bl = ((ca & 0xFF) * wa + (cb & 0xFF) * wb + half) >> kWeightBits;
-      out[x] = Pack(r, g, bl);
+      out[x] = Pack(r, g, bl, top);
     }
     return;
   }
@@ -150,13 +152,13 @@ void DownRows(const uint32_t* const* rows, const uint16_t* weight, int count, ui
       g += ((c >> 8) & 0xFF) * weight[k];
       b += (c & 0xFF) * weight[k];
     }
-    out[x] = Pack(r >> kWeightBits, g >> kWeightBits, b >> kWeightBits);
+    out[x] = Pack(r >> kWeightBits, g >> kWeightBits, b >> kWeightBits, top);
   }
 }
 
 // Wide rows (three planes of `stride`) blended down into output pixels.
 void DownWideRows(const uint16_t* const* rows, const uint16_t* weight, int count, int stride,
-                  uint32_t* __restrict out, int x0, int x1) {
+                  uint32_t* __restrict out, int x0, int x1, uint32_t top) {
   constexpr int shift = 2 * kWeightBits;
   constexpr uint32_t half = uint32_t{1} << (shift - 1);
   if (count == 2) {
@@ -167,7 +169,7 @@ void DownWideRows(const uint16_t* const* rows, const uint16_t* weight, int count
       const uint32_t r = (a[x] * wa + b[x] * wb + half) >> shift;
       const uint32_t g = (a[stride + x] * wa + b[stride + x] * wb + half) >> shift;
       const uint32_t bl = (a[2 * stride + x] * wa + b[2 * stride + x] * wb + half) >> shift;
-      out[x - x0] = Pack(r, g, bl);
+      out[x - x0] = Pack(r, g, bl, top);
     }
     return;
   }
@@ -178,7 +180,7 @@ void DownWideRows(const uint16_t* const* rows, const uint16_t* weight, int count
       g += rows[k][stride + x] * uint32_t{weight[k]};
       b += rows[k][2 * stride + x] * uint32_t{weight[k]};
     }
-    out[x - x0] = Pack(r >> shift, g >> shift, b >> shift);
+    out[x - x0] = Pack(r >> shift, g >> shift, b >> shift, top);
   }
 }
 
@@ -372,7 +374,7 @@ PixelRect SharpScaler::ScaleInto(const uint32_t* src, int src_pitch, uint32_t* d
         if (x_taps_.pure) {
           GatherPixels(src + static_cast<size_t>(first) * src_pitch, x_taps_.first.data(), row_.data() + x0, x0, x1);
         } else {
-          PackWideRow(WideRow(src, src_pitch, first, x0, x1), dst_w_, row_.data() + x0, x0, x1);
+          PackWideRow(WideRow(src, src_pitch, first, x0, x1), dst_w_, row_.data() + x0, x0, x1, top_);
         }
         across_row_source = first;
       }
@@ -393,12 +395,12 @@ PixelRect SharpScaler::ScaleInto(const uint32_t* src, int src_pitch, uint32_t* d
       // first, over the source columns needed only, then widen.
       const int s0 = x_taps_.first[x0], s1 = x_taps_.first[x1 - 1] + 1;
       for (int k = 0; k < count; ++k) source_pointers_[k] = src + static_cast<size_t>(first + k) * src_pitch;
-      DownRows(source_pointers_.data(), weight, count, source_row_.data(), s0, s1);
+      DownRows(source_pointers_.data(), weight, count, source_row_.data(), s0, s1, top_);
       GatherPixels(source_row_.data(), x_taps_.first.data(), out, x0, x1);
       continue;
     }
     for (int k = 0; k < count; ++k) row_pointers_[k] = WideRow(src, src_pitch, first + k, x0, x1);
-    DownWideRows(row_pointers_.data(), weight, count, dst_w_, out, x0, x1);
+    DownWideRows(row_pointers_.data(), weight, count, dst_w_, out, x0, x1, top_);
   }
   if (stream) EndStreaming();
   return out_rect;

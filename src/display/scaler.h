@@ -39,6 +39,11 @@ class SharpScaler {
   // another process reads soon after): it stays in the caches, so rows are
   // never streamed past them, whatever the picture's size.
   void SetOutputCached(bool cached) { output_cached_ = cached; }
+  // Blended output pixels get the top byte 0xFF instead of 0: the output of a
+  // picture whose pixels all have 0xFF there is then opaque throughout. The
+  // channels in bits 0-7 and 16-23 are scaled alike, so pixels that are R, G,
+  // B, A bytes in memory (a canvas's) scale as XRGB ones do.
+  void SetOpaque(bool opaque) { top_ = opaque ? 0xFF000000u : 0; }
   // Scales the part of the picture that `changed` touches; returns OutputRect(changed).
   PixelRect Scale(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, PixelRect changed);
   // The same written as a block of its own: dst holds the returned
@@ -75,6 +80,7 @@ class SharpScaler {
   bool stream_ = false;      // the output is too big for the caches
   bool output_shared_ = false;
   bool output_cached_ = false;
+  uint32_t top_ = 0;  // the top byte of blended output pixels
   // Scratch: one scaled row; one source-wide row blended down; and
   // horizontally weighted rows for the rows that blend both ways.
   std::vector<uint32_t> row_;

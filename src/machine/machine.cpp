@@ -254,7 +254,33 @@ std::string Machine::PollKey() {
   return key;
 }
 
-void Machine::IdlePoll() { Charge(costs_.poll_key); }
+std::string Machine::PollKeyOrIdle() {
+  const int64_t frame = frame_index_;
+  const int64_t started = handlers_started_;
+  std::string key = PollKey();
+  // No boundary passed and no handler ran: the keyboard and the events are as
+  // the poll's servicing left them until the next boundary, so each further
+  // poll of the loop would only be charged.
+  if (key.empty() && frame_index_ == frame && handlers_started_ == started) ChargeRepeatedToBoundary(costs_.poll_key);
+  return key;
+}
+
+void Machine::ChargeRepeatedToBoundary(int64_t cost_ns) {
+  VERIFY(cost_ns > 0);
+  VERIFY(now_ns_ < next_boundary_ns_);  // every charge passes the boundaries it reaches
+  if (time_per_cost_ == 1.0) {
+    now_ns_ += (next_boundary_ns_ - now_ns_ + cost_ns - 1) / cost_ns * cost_ns;
+  } else {
+    // Each charge as Charge makes it, so the carry comes out the same.
+    do {
+      const double exact = static_cast<double>(cost_ns) * time_per_cost_ + time_carry_ns_;
+      const double whole = std::floor(exact);
+      time_carry_ns_ = exact - whole;
+      now_ns_ += static_cast<int64_t>(whole);
+    } while (now_ns_ < next_boundary_ns_);
+  }
+  while (now_ns_ >= next_boundary_ns_) FrameBoundary();
+}
 
 std::string Machine::ReadLine() {
   // Typing a line is one step: events wait until the line is accepted.
@@ -274,7 +300,8 @@ std::string Machine::ReadLine() {
   for (;;) {
     const std::string key = keyboard_.Take();
     if (key.empty()) {
-      IdlePoll();
+      // Keys come at frame boundaries: the polls up to the next one find none.
+      ChargeRepeatedToBoundary(costs_.poll_key);
       continue;
     }
     if (key == "\r") {
@@ -355,6 +382,7 @@ void Machine::StartHandler(int function_key) {
   event.pending = false;
   event.held = true;
   ++handler_depth_;
+  ++handlers_started_;
   {
     OnExit release{[&] {
       event.held = false;

@@ -80,6 +80,11 @@ class Machine {
   // --- Keyboard, clock, generator, process ---
   // The next key ("" when none): one character, or character 0 and a scan code.
   std::string PollKey();
+  // PollKey for a loop that does nothing else while no key comes: when none
+  // came and nothing can change before the next frame boundary (keys arrive
+  // only there), the empty polls the loop would make until then are charged
+  // too, each as PollKey charges it, and the boundary is passed.
+  std::string PollKeyOrIdle();
   // Prompt, "? ", a typed line with echo; repeats until a 16-bit number is given.
   int16_t ReadNumber(std::string_view prompt);
   void EnableKeyEvent(int function_key);
@@ -141,8 +146,9 @@ class Machine {
   std::string ReadLine();
   // The VGA cursor's blink: on for 8 frames, off for 8, by the frame count.
   static bool CursorBlinkOn(int64_t frame_index) { return frame_index % 16 < 8; }
-  // Charges one poll of the keyboard without servicing events (typing a line).
-  void IdlePoll();
+  // Charges cost_ns again and again, as that many separate charges would, up
+  // to the one that reaches the next frame boundary, and passes it.
+  void ChargeRepeatedToBoundary(int64_t cost_ns);
 
   enum class ContextKind { Effect, Screen };
   struct Context {
@@ -165,6 +171,7 @@ class Machine {
   double time_per_cost_ = 1.0;   // 1 / speed
   double time_carry_ns_ = 0.0;   // the fraction of a nanosecond not yet charged
   int handler_depth_ = 0;
+  int64_t handlers_started_ = 0;
   bool shutting_down_ = false;
   std::vector<Context> contexts_;
   std::vector<KeyPress> input_;

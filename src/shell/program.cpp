@@ -143,7 +143,7 @@ void RunProgram(Machine& m, const ProgramOptions& options) {
     DrawMainMenu(m);
     for (;;) {
       m.ServiceKeyEvents();
-      if (m.PollKey() == "\r") break;
+      if (m.PollKeyOrIdle() == "\r") break;
     }
   }
   ExitToSystem(m);

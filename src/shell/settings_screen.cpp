@@ -123,7 +123,7 @@ void SettingsScreen(Machine& m, int16_t& delay, int16_t& color_interval, int16_t
       ShowValues(m, delay, color_interval, color_speed);
       std::string key;
       while (key.empty()) {
-        key = m.PollKey();
+        key = m.PollKeyOrIdle();
         // A handler that ran on top of this screen left the menu there.
         if (m.TakeRedrawRequest()) {
           DrawSettingsBox(m);

@@ -105,6 +105,8 @@ void Apply(PageOptions& options, std::string_view name, std::string_view value, 
     options.program.overrides.ColorSpeed = SettingOf(name, value, 1, 479);
   } else if (name == "trace") {
     options.trace = SwitchOf(name, value);
+  } else if (name == "check-canvas") {
+    options.check_canvas = SwitchOf(name, value);
   } else {
     options.ignored.emplace_back(name);
   }

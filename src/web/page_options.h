@@ -1,6 +1,6 @@
 // The page's URL parameters, which mirror the command line: effect=F3,
 // cycle=2, keys=..., clock=12:00:00, speed=max, delay=, color-interval=,
-// color-speed=, trace=1. Free of any browser header so that it is tested
+// color-speed=, trace=1; for the tests check-canvas=1. Free of any browser header so that it is tested
 // natively.
 #pragma once
 
@@ -22,6 +22,9 @@ struct PageOptions {
   double speed = 1.0;
   bool paced = true;  // false for speed=max
   bool trace = false;
+  // Each picture drawn is read back from the canvas and compared with the
+  // whole picture rendered and scaled afresh (for the tests; slow).
+  bool check_canvas = false;
   std::vector<std::string> ignored;  // parameters the page does not know
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "web/dom_keys.h"
 
@@ -51,6 +52,12 @@ EM_JS(void, glimpt_js_wake, (), { Module.glimpt.wake(); });
 
 EM_JS(int, glimpt_js_page_hidden, (), { return document.hidden ? 1 : 0; });
 
+// The canvas's pixels as it shows them, RGBA, into pixels (width x height).
+EM_JS(void, glimpt_js_read_canvas, (uint32_t* pixels, int width, int height), {
+  var data = Module.canvas.getContext('2d').getImageData(0, 0, width, height).data;
+  HEAPU8.set(data, pixels);
+});
+
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user_data) {
   DomKeyEvent event;
   event.key = e->key;
@@ -65,14 +72,16 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user_data) {
   return EM_TRUE;  // preventDefault: F1, F3, F5, F7, F11, F12 are the program's, not the browser's
 }
 
-uint32_t RgbaOf(uint32_t xrgb) {
-  return 0xFF000000u | ((xrgb & 0xFFu) << 16) | (xrgb & 0xFF00u) | ((xrgb >> 16) & 0xFFu);
-}
-
 }  // namespace
 
 WebHost::WebHost(const WebHostOptions& options, std::vector<ScriptStep> script)
-    : paced_(options.paced), has_script_(!script.empty()), player_(std::move(script)) {
+    : paced_(options.paced),
+      has_script_(!script.empty()),
+      player_(std::move(script)),
+      check_canvas_(options.check_canvas) {
+  // The picture is rendered and scaled in the canvas's byte order, opaque.
+  frame_.order = PixelOrder::Rgba;
+  scaler_.SetOpaque(true);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKeyDown);
   last_yield_ms_ = emscripten_get_now();
 }
@@ -120,7 +129,38 @@ bool WebHost::Draw(const Display& display) {
     rgba_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     whole = true;
   }
-  return SendChanges(changes, whole);
+  const bool sent = SendChanges(changes, whole);
+  if (check_canvas_) CheckCanvas(display);
+  return sent;
+}
+
+void WebHost::CheckCanvas(const Display& display) {
+  Frame picture;
+  RenderFrame(display, picture);
+  std::vector<uint32_t> expected(static_cast<size_t>(canvas_width_) * canvas_height_);
+  ScaleSharp(picture.pixels.data(), picture.width, picture.height, picture.width, expected.data(), canvas_width_,
+             canvas_height_, canvas_width_);
+  std::vector<uint32_t> shown(expected.size());
+  glimpt_js_read_canvas(shown.data(), canvas_width_, canvas_height_);
+  ++checked_;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const uint32_t v = expected[i];
+    const uint32_t rgba = 0xFF000000u | ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+    if (shown[i] == rgba) continue;
+    if (differing_++ == 0) {
+      char text[160];
+      std::snprintf(text, sizeof text, "picture %lld, canvas pixel %d,%d: 0x%08x, not 0x%08x",
+                    static_cast<long long>(checked_), static_cast<int>(i % canvas_width_),
+                    static_cast<int>(i / canvas_width_), shown[i], rgba);
+      first_difference_ = text;
+    }
+    break;
+  }
+}
+
+std::string WebHost::CanvasCheckReport() const {
+  return "checked " + std::to_string(checked_) + " differing " + std::to_string(differing_) +
+         (first_difference_.empty() ? "" : " first " + first_difference_);
 }
 
 bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
@@ -146,13 +186,8 @@ bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
     if (strip.empty()) continue;
     // Scaled as the window scales: sharp, every picture pixel the same size
     // to within one canvas pixel, only the pixels an edge crosses blended.
-    // Then, in place, into the byte order the canvas takes.
     const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_, strip);
     if (out.empty()) continue;
-    for (int y = out.y; y < out.y + out.h; ++y) {
-      uint32_t* row = rgba_.data() + static_cast<size_t>(y) * canvas_width_;
-      for (int x = out.x; x < out.x + out.w; ++x) row[x] = RgbaOf(row[x]);
-    }
     canvas_rects_.insert(canvas_rects_.end(), {out.x, out.y, out.w, out.h});
   }
   if (canvas_rects_.empty()) return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/frame.h"
@@ -19,6 +20,7 @@ namespace glimpt {
 
 struct WebHostOptions {
   bool paced = true;  // false (speed=max): run as fast as the browser lets it
+  bool check_canvas = false;  // see PageOptions::check_canvas
 };
 
 class WebHost : public Host {
@@ -43,6 +45,9 @@ class WebHost : public Host {
   void PresentNow(const Display& display);
   // Takes one key press from the page.
   void Press(const KeyPress& press) { pending_.push_back(press); }
+  // With check_canvas: how many pictures were checked, how many of them the
+  // canvas did not show exactly, and where the first one differed.
+  std::string CanvasCheckReport() const;
 
  private:
   // Draws the parts of the picture that differ from the one shown; false when none did.
@@ -52,6 +57,9 @@ class WebHost : public Host {
   bool SendChanges(const FrameChanges& changes, bool whole);
   // Lets the browser run its events and draw for at least ms milliseconds.
   void Yield(double ms);
+  // Compares the canvas with the display's picture rendered whole and
+  // scaled whole, as the window scales it.
+  void CheckCanvas(const Display& display);
 
   bool paced_;
   bool has_script_;
@@ -75,6 +83,11 @@ class WebHost : public Host {
   std::vector<uint32_t> rgba_;        // the canvas's pixels, RGBA in memory
   std::vector<PixelRect> strips_;     // the changed part of each strip of rows
   std::vector<int32_t> canvas_rects_;  // x, y, width, height on the canvas of each changed strip
+
+  bool check_canvas_ = false;
+  int64_t checked_ = 0;
+  int64_t differing_ = 0;
+  std::string first_difference_;
 
   bool pacing_started_ = false;
   double real_origin_ms_ = 0;

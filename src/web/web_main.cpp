@@ -113,7 +113,7 @@ Outcome Run() {
     std::fprintf(stderr, "glimpt10: ignoring the unknown parameter %s=\n", name.c_str());
   }
 
-  glimpt::WebHost host(glimpt::WebHostOptions{options.paced}, script);
+  glimpt::WebHost host(glimpt::WebHostOptions{options.paced, options.check_canvas}, script);
   host.storage().SeedWhenAbsent(options.program.settings_file, kShippedSettings);
   if (!host.storage().persistent()) {
     glimpt_js_note(("This browser keeps no storage for the page (" + host.storage().storage_problem() +
@@ -140,6 +140,10 @@ Outcome Run() {
     host.PresentNow(m.display());
   }
   if (options.trace) glimpt_js_publish_text("trace", trace.text().data(), static_cast<int>(trace.text().size()));
+  if (options.check_canvas) {
+    const std::string report = host.CanvasCheckReport();
+    glimpt_js_publish_text("canvas-check", report.data(), static_cast<int>(report.size()));
+  }
   PublishTextDumps(script);
   return outcome;
 }
