@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 namespace glimpt {
@@ -687,6 +688,36 @@ struct PaintSink {
 };
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kQuarterTurn = std::numbers::pi / 2;
+
+// The cosine and sine of an angle in [0, 2 pi], to within about 1e-14:
+// an end ray's direction only tells the sides of pixels well away from it
+// (ArcRange::Contains leaves those within 1e-9 of a ray to the angle
+// itself), so this is as good as the library's and costs a fraction of it.
+std::pair<double, double> CosSin(double angle) {
+  // The nearest quarter turn k, and the rest r within an eighth of a turn.
+  const int k = static_cast<int>(angle * (1 / kQuarterTurn) + 0.5);
+  const double r = angle - k * kQuarterTurn;
+  const double r2 = r * r;
+  // Taylor series to r^13 and r^14.
+  const double sin_r =
+      r + r * r2 *
+              (-1.0 / 6 +
+               r2 * (1.0 / 120 +
+                     r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 / 6227020800.0)))));
+  const double cos_r =
+      1 + r2 * (-0.5 +
+                r2 * (1.0 / 24 +
+                      r2 * (-1.0 / 720 +
+                            r2 * (1.0 / 40320 +
+                                  r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 - r2 / 87178291200.0))))));
+  switch (k & 3) {
+    case 0: return {cos_r, sin_r};
+    case 1: return {-sin_r, cos_r};
+    case 2: return {-cos_r, -sin_r};
+    default: return {sin_r, -cos_r};
+  }
+}
 
 // The part of the turn counter-clockwise from `start` to `end`, by the angle
 // of an offset with the ellipse's axes scaled to a circle.
@@ -695,10 +726,8 @@ class ArcRange {
   ArcRange(double start, double end, double rx, double ry)
       : start_(Reduce(start)), end_(Reduce(end)), scale_x_(std::max(rx, 1e-9)), scale_y_(std::max(ry, 1e-9)) {
     sweep_ = start_ <= end_ ? end_ - start_ : end_ - start_ + kTwoPi;
-    start_x_ = std::cos(start_);
-    start_y_ = std::sin(start_);
-    end_x_ = std::cos(end_);
-    end_y_ = std::sin(end_);
+    std::tie(start_x_, start_y_) = CosSin(start_);
+    std::tie(end_x_, end_y_) = CosSin(end_);
     narrow_ = sweep_ <= std::numbers::pi;
   }
 
@@ -746,15 +775,9 @@ class ArcRange {
   bool narrow_;                               // sweep of half a turn or less
 };
 
-// Paints the outline pixels that lie in the arc. Along the outline within one
-// quadrant the angle only grows or only falls, so a quadrant that no end
-// ray comes near lies wholly in or out of the arc, and in a quadrant with one
-// ray a run whose two ends agree lies wholly on their side. When the runs
-// come in the order of TraceWhole (each quadrant from its horizontal axis to
-// its vertical one), a quadrant with one ray changes side once: runs are
-// tested at their far end until the change, and not at all after it. Only
-// the rest is tested pixel by pixel. The range is held by value: pixel
-// stores could alias a referenced one and make every test load it again.
+// Along the outline within one quadrant the angle only grows or only falls,
+// so a quadrant that no end ray comes near lies wholly in or out of the arc,
+// and in a quadrant with one ray the side changes once.
 enum class QuadrantSide : uint8_t { kOut, kIn, kOneRay, kTest };
 
 // How each quadrant (counter-clockwise from the upper right) lies to the arc:
@@ -766,11 +789,47 @@ struct ArcQuadrants {
   std::array<double, 4> ray_sin{};  // kOneRay: |sine| of the ray's angle
 
   explicit ArcQuadrants(const ArcRange& arc) {
-    constexpr double kQuarter = std::numbers::pi / 2;
-    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+    const int start_q = QuadrantAwayFromAxes(arc.start());
+    const int end_q = QuadrantAwayFromAxes(arc.end());
+    if (start_q < 0 || end_q < 0) {
+      ClassifyNearAxes(arc);
+      return;
+    }
     for (int q = 0; q < 4; ++q) {
-      const double lo = q * kQuarter;
-      const double hi = (q + 1) * kQuarter;
+      const int rays = (start_q == q ? 1 : 0) + (end_q == q ? 1 : 0);
+      if (rays == 0) {
+        side[q] = arc.ContainsAngle((q + 0.5) * kQuarterTurn) ? QuadrantSide::kIn : QuadrantSide::kOut;
+      } else if (rays == 1) {
+        side[q] = QuadrantSide::kOneRay;
+        first_in[q] = arc.ContainsAngle(HorizontalAxis(q));
+        ray_sin[q] = std::abs(start_q == q ? arc.start_sin() : arc.end_sin());
+      } else {
+        side[q] = QuadrantSide::kTest;
+      }
+    }
+  }
+
+ private:
+  static constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+
+  // The quadrant's start, on its horizontal axis: angle 0 or pi.
+  static double HorizontalAxis(int q) { return q == 0 || q == 3 ? 0.0 : std::numbers::pi; }
+
+  // The quadrant of a ray (angle in [0, 2 pi]) more than twice kNear from
+  // every axis, which ClassifyNearAxes would find in that quadrant alone and
+  // far from its axes; -1 for any other ray.
+  static int QuadrantAwayFromAxes(double angle) {
+    const int q = std::min(3, static_cast<int>(angle * (1 / kQuarterTurn)));
+    const double into = angle - q * kQuarterTurn;
+    return into > 2 * kNear && into < kQuarterTurn - 2 * kNear ? q : -1;
+  }
+
+  // Each ray tried in each quadrant, a turn either way too: a ray within
+  // kNear of an axis counts in the quadrants on both sides, as near it.
+  void ClassifyNearAxes(const ArcRange& arc) {
+    for (int q = 0; q < 4; ++q) {
+      const double lo = q * kQuarterTurn;
+      const double hi = (q + 1) * kQuarterTurn;
       int inside = 0;
       bool near_axis = false;
       for (const bool is_end : {false, true}) {
@@ -785,18 +844,38 @@ struct ArcQuadrants {
           }
         }
       }
-      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
       if (inside == 0) {
-        side[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? QuadrantSide::kIn : QuadrantSide::kOut;
+        side[q] = arc.ContainsAngle((q + 0.5) * kQuarterTurn) ? QuadrantSide::kIn : QuadrantSide::kOut;
       } else if (inside == 1 && !near_axis) {
         side[q] = QuadrantSide::kOneRay;
-        first_in[q] = arc.ContainsAngle(axis);
+        first_in[q] = arc.ContainsAngle(HorizontalAxis(q));
       } else {
         side[q] = QuadrantSide::kTest;
       }
     }
   }
 };
+
+// n >= 1 pixels from p. Most runs of an outline are a pixel or two long:
+// two overlapping stores of the widest word that fits, as stores, not the
+// tests, are what a run costs.
+void PaintRun(uint8_t* p, int64_t n, uint8_t attr) {
+  if (n <= 2) {
+    p[0] = attr;
+    p[n - 1] = attr;
+  } else if (n <= 4) {
+    StoreWord(p, static_cast<uint16_t>(0x0101u * attr));
+    StoreWord(p + n - 2, static_cast<uint16_t>(0x0101u * attr));
+  } else if (n <= 8) {
+    StoreWord(p, 0x01010101u * attr);
+    StoreWord(p + n - 4, 0x01010101u * attr);
+  } else if (n <= 16) {
+    StoreWord(p, 0x0101010101010101ULL * attr);
+    StoreWord(p + n - 8, 0x0101010101010101ULL * attr);
+  } else {
+    std::memset(p, attr, static_cast<size_t>(n));
+  }
+}
 
 // An arc whose whole ellipse lies on the page, quadrant by quadrant, walking
 // only the rows that hold arc pixels. In a quadrant crossed by one ray the
@@ -840,18 +919,9 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
     const auto paint = [&](int64_t v, int64_t u_first, int64_t u_last) {
       u_first = std::max(u_first, u_min);
       if (u_first > u_last) return;
-      // The run is contiguous either way round: its leftmost byte, then
-      // most runs, a pixel or two long, as a few overlapping stores.
-      uint8_t* const p = centre + sv * v * stride + (right ? u_first : -u_last);
+      // The run is contiguous either way round: from its leftmost byte.
       const int64_t n = u_last - u_first + 1;
-      if (n <= 4) {
-        p[0] = attr;
-        p[n - 1] = attr;
-        p[n >> 1] = attr;
-        p[(n - 1) >> 1] = attr;
-      } else {
-        std::memset(p, attr, static_cast<size_t>(n));
-      }
+      PaintRun(centre + sv * v * stride + (right ? u_first : -u_last), n, attr);
       pixels += n;
     };
     const auto paint_tested = [&](int64_t v, int64_t u_first, int64_t u_last) {
@@ -903,40 +973,16 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
   return pixels;
 }
 
+// Paints the outline pixels that lie in the arc, from the runs of a clipped
+// outline. In a quadrant with one ray a run whose two ends agree lies wholly
+// on their side; only the rest is tested pixel by pixel. The range is held by
+// value: pixel stores could alias a referenced one and make every test load
+// it again.
 class ArcSink {
  public:
-  ArcSink(Page& page, uint8_t attr, int64_t cx, int64_t cy, const ArcRange& arc, bool walk_order)
+  ArcSink(Page& page, uint8_t attr, int64_t cx, int64_t cy, const ArcRange& arc)
       : pixels_start_(page.pixels.data()), stride_(page.width), attr_(attr), cx_(cx), cy_(cy), arc_(arc),
-        walk_order_(walk_order) {
-    constexpr double kQuarter = std::numbers::pi / 2;
-    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
-    for (int q = 0; q < 4; ++q) {
-      const double lo = q * kQuarter;
-      const double hi = (q + 1) * kQuarter;
-      int inside = 0;
-      bool near_axis = false;
-      for (const double ray : {arc.start(), arc.end()}) {
-        for (const double turn : {-kTwoPi, 0.0, kTwoPi}) {
-          const double a = ray + turn;
-          if (a >= lo - kNear && a <= hi + kNear) {
-            near_axis = near_axis || a <= lo + kNear || a >= hi - kNear;
-            ++inside;
-            break;
-          }
-        }
-      }
-      // The quadrant's start, on its horizontal axis: angle 0 or pi.
-      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
-      if (inside == 0) {
-        state_[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? kIn : kOut;
-      } else if (inside == 1 && !near_axis) {
-        state_[q] = kOneRay;
-        first_in_[q] = arc.ContainsAngle(axis);
-      } else {
-        state_[q] = kTest;
-      }
-    }
-  }
+        quadrants_(arc) {}
 
   int64_t pixels() const { return pixels_; }
 
@@ -950,7 +996,11 @@ class ArcSink {
   }
 
  private:
-  enum State : uint8_t { kOut, kIn, kOneRay, kTest };
+  using State = QuadrantSide;
+  static constexpr State kOut = QuadrantSide::kOut;
+  static constexpr State kIn = QuadrantSide::kIn;
+  static constexpr State kOneRay = QuadrantSide::kOneRay;
+  static constexpr State kTest = QuadrantSide::kTest;
 
   // The run of offsets from (dx1, dy1) to (dx2, dy2), one axis fixed, whose
   // first pixel is at p, the next `step` bytes on.
@@ -961,21 +1011,8 @@ class ArcSink {
       const bool right = dx1 >= 0;
       const bool up = dy1 <= 0 && dy2 <= 0;
       const int q = up ? (right ? 0 : 1) : (right ? 3 : 2);
-      state = state_[q];
-      if (state == kOneRay && walk_order_) {
-        if (crossed_[q]) {
-          state = first_in_[q] ? kOut : kIn;
-        } else {
-          // The far end of a row run is the one nearer the vertical axis.
-          const bool far_in = right ? arc_.Contains(dx1, dy1) : arc_.Contains(dx2, dy2);
-          if (far_in == first_in_[q]) {
-            state = far_in ? kIn : kOut;
-          } else {
-            crossed_[q] = true;
-            state = kTest;
-          }
-        }
-      } else if (state == kOneRay) {
+      state = quadrants_.side[q];
+      if (state == kOneRay) {
         const bool first = arc_.Contains(dx1, dy1);
         state = n > 1 && first != arc_.Contains(dx2, dy2) ? kTest : (first ? kIn : kOut);
       }
@@ -1003,11 +1040,7 @@ class ArcSink {
   uint8_t attr_;
   int64_t cx_, cy_;
   ArcRange arc_;
-  bool walk_order_;
-  // Per quadrant, counter-clockwise from the upper right.
-  std::array<State, 4> state_{};
-  std::array<bool, 4> first_in_{};  // kOneRay: the side at the horizontal axis
-  std::array<bool, 4> crossed_{};   // kOneRay in walk order: the ray is behind
+  ArcQuadrants quadrants_;
   int64_t pixels_ = 0;
 };
 
@@ -1553,7 +1586,7 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
   if (page.width > 0 && page.height > 0 && outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows) {
     pixels = DrawArcWhole(page, outline, arc, cx, cy, attr);
   } else {
-    ArcSink sink(page, attr, cx, cy, arc, false);
+    ArcSink sink(page, attr, cx, cy, arc);
     outline.Trace(page, cx, cy, sink);
     pixels = sink.pixels();
   }
