@@ -373,8 +373,10 @@ class EllipseOutline {
     a2b2_ = a2_ * b2_;
     inv_a2_ = 1 / a2_;
     inv_b2_ = 1 / b2_;
-    max_u_ = HalfWidth(0);
-    max_v_ = HalfHeight(0);
+    // W(0) and H(0) lie just below a and b: found from there by the steps
+    // that make HalfWidth's guess exact, without its square root.
+    max_u_ = LastInside(static_cast<int64_t>(a), [&](int64_t u) { return Inside(u, 0); });
+    max_v_ = LastInside(static_cast<int64_t>(b), [&](int64_t v) { return Inside(0, v); });
   }
 
   int64_t max_u() const { return max_u_; }
@@ -386,6 +388,15 @@ class EllipseOutline {
     const double du = static_cast<double>(u);
     const double dv = static_cast<double>(v);
     return du * du * b2_ + dv * dv * a2_ < a2b2_;
+  }
+
+  // The last t for which in(t) holds, in(t) being monotone, true at 0 and
+  // false far enough on: from a guess near it.
+  template <typename In>
+  static int64_t LastInside(int64_t guess, In&& in) {
+    while (in(guess + 1)) ++guess;
+    while (!in(guess)) --guess;
+    return guess;
   }
 
   // W(v), or -1 when row v misses the disc.
@@ -491,7 +502,7 @@ class EllipseOutline {
   template <typename RowFn>
   void ForQuadrantRows(int64_t v_first, int64_t v_last, RowFn&& row) const {
     if (v_first > v_last) return;
-    int64_t w = HalfWidth(v_first);
+    int64_t w = v_first == 0 ? max_u_ : HalfWidth(v_first);
     for (int64_t v = v_first; v <= v_last; ++v) {
       const int64_t w_next = NextHalfWidth(w, v);
       row(v, std::max<int64_t>(0, std::min(w_next + 1, w)), w);
@@ -886,91 +897,101 @@ void PaintRun(uint8_t* p, int64_t n, uint8_t attr) {
 // Arcs of ellipses up to this many rows high (on the page) take the quick way.
 constexpr int64_t kMaxArcRows = 1024;
 
+// The runs of a quadrant's rows: row v from u_first to u_last.
+struct RowRun {
+  int32_t u_first, u_last;
+};
+
+// Quadrant q's arc pixels (counter-clockwise from the upper right), the
+// quadrant's sides fixed at compile time.
+template <int kQuadrant>
+int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const RowRun* runs, int64_t max_v,
+                         const ArcQuadrants& quadrants, const ArcRange& arc) {
+  constexpr bool kRight = kQuadrant == 0 || kQuadrant == 3;
+  constexpr bool kUp = kQuadrant <= 1;
+  constexpr int64_t kSu = kRight ? 1 : -1;
+  constexpr int64_t kSv = kUp ? -1 : 1;
+  constexpr int32_t kUMin = kRight ? 0 : 1;
+  constexpr int64_t kVMin = kUp ? 0 : 1;
+  int64_t pixels = 0;
+  // Paints the runs of rows v_first..v_last whole.
+  const auto paint = [&](int64_t v_first, int64_t v_last) {
+    for (int64_t v = v_first; v <= v_last; ++v) {
+      const int32_t u_first = std::max(runs[v].u_first, kUMin);
+      const int32_t u_last = runs[v].u_last;
+      if (u_first > u_last) continue;
+      // The run is contiguous either way round: from its leftmost byte.
+      const int64_t n = u_last - u_first + 1;
+      PaintRun(centre + kSv * v * stride + (kRight ? u_first : -u_last), n, attr);
+      pixels += n;
+    }
+  };
+  // Paints the pixels of row v's run that test in the arc.
+  const auto paint_tested = [&](int64_t v) {
+    uint8_t* row = centre + kSv * v * stride;
+    for (int64_t u = std::max(runs[v].u_first, kUMin); u <= runs[v].u_last; ++u) {
+      const bool in = arc.Contains(kSu * u, kSv * v);
+      uint8_t* p = row + kSu * u;
+      *p = in ? attr : *p;
+      pixels += in;
+    }
+  };
+  switch (quadrants.side[kQuadrant]) {
+    case QuadrantSide::kOut:
+      break;
+    case QuadrantSide::kIn:
+      paint(kVMin, max_v);
+      break;
+    case QuadrantSide::kTest:
+      for (int64_t v = kVMin; v <= max_v; ++v) paint_tested(v);
+      break;
+    case QuadrantSide::kOneRay: {
+      const bool first_in = quadrants.first_in[kQuadrant];
+      // The far end of row 0 lies on the horizontal axis, on the first
+      // side; that of row max_v on the vertical axis, past the ray.
+      // The first row in 1..max_v whose far end is past the ray (max_v
+      // when none before it is). The ray meets the outline near row
+      // ry sin(angle), so the walk starts there and takes a step or two.
+      const auto far_in = [&](int64_t v) { return arc.Contains(kSu * runs[v].u_first, kSv * v); };
+      const double ray_rows = static_cast<double>(max_v) + 0.5;
+      int64_t past = std::min<int64_t>(
+          max_v, std::max<int64_t>(1, static_cast<int64_t>(quadrants.ray_sin[kQuadrant] * ray_rows + 0.5)));
+      if (past < max_v && far_in(past) == first_in) {
+        do {
+          ++past;
+        } while (past < max_v && far_in(past) == first_in);
+      } else {
+        while (past > 1 && far_in(past - 1) != first_in) --past;
+      }
+      if (first_in) {
+        paint(kVMin, past - 1);
+      } else {
+        paint(past + 1, max_v);
+      }
+      if (past >= kVMin) paint_tested(past);
+      break;
+    }
+  }
+  return pixels;
+}
+
 int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
                      uint8_t attr) {
   // Rows are painted unclipped, and the runs are kept on the stack.
   VERIFY(outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows);
   const ArcQuadrants quadrants(arc);
   const int64_t max_v = outline.max_v();
-  const double ray_rows = static_cast<double>(max_v) + 0.5;
   // The quadrant's runs, walked once for all four quadrants.
-  struct RowRun {
-    int32_t u_first, u_last;
-  };
   std::array<RowRun, kMaxArcRows> runs;
   outline.ForQuadrantRows(0, max_v, [&](int64_t v, int64_t u_first, int64_t u_last) {
     runs[v] = {static_cast<int32_t>(u_first), static_cast<int32_t>(u_last)};
   });
   const ptrdiff_t stride = page.width;
   uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
-  int64_t pixels = 0;
-  for (int q = 0; q < 4; ++q) {
-    const bool right = q == 0 || q == 3;
-    const bool up = q <= 1;
-    const int64_t su = right ? 1 : -1;
-    const int64_t sv = up ? -1 : 1;
-    const int64_t u_min = right ? 0 : 1;
-    const int64_t v_min = up ? 0 : 1;
-    const auto for_rows = [&](int64_t v_first, int64_t v_last, auto&& row) {
-      for (int64_t v = v_first; v <= v_last; ++v) row(v, runs[v].u_first, runs[v].u_last);
-    };
-    // Paints the run of row v from u_first to u_last, all of it or the
-    // pixels that test in the arc.
-    const auto paint = [&](int64_t v, int64_t u_first, int64_t u_last) {
-      u_first = std::max(u_first, u_min);
-      if (u_first > u_last) return;
-      // The run is contiguous either way round: from its leftmost byte.
-      const int64_t n = u_last - u_first + 1;
-      PaintRun(centre + sv * v * stride + (right ? u_first : -u_last), n, attr);
-      pixels += n;
-    };
-    const auto paint_tested = [&](int64_t v, int64_t u_first, int64_t u_last) {
-      u_first = std::max(u_first, u_min);
-      uint8_t* row = centre + sv * v * stride;
-      for (int64_t u = u_first; u <= u_last; ++u) {
-        const bool in = arc.Contains(su * u, sv * v);
-        uint8_t* p = row + su * u;
-        *p = in ? attr : *p;
-        pixels += in;
-      }
-    };
-    switch (quadrants.side[q]) {
-      case QuadrantSide::kOut:
-        break;
-      case QuadrantSide::kIn:
-        for_rows(v_min, max_v, paint);
-        break;
-      case QuadrantSide::kTest:
-        for_rows(v_min, max_v, paint_tested);
-        break;
-      case QuadrantSide::kOneRay: {
-        const bool first_in = quadrants.first_in[q];
-        // The far end of row 0 lies on the horizontal axis, on the first
-        // side; that of row max_v on the vertical axis, past the ray.
-        // The first row in 1..max_v whose far end is past the ray (max_v
-        // when none before it is). The ray meets the outline near row
-        // ry sin(angle), so the walk starts there and takes a step or two.
-        const auto far_in = [&](int64_t v) { return arc.Contains(su * runs[v].u_first, sv * v); };
-        int64_t past = std::min<int64_t>(
-            max_v, std::max<int64_t>(1, static_cast<int64_t>(quadrants.ray_sin[q] * ray_rows + 0.5)));
-        if (past < max_v && far_in(past) == first_in) {
-          do {
-            ++past;
-          } while (past < max_v && far_in(past) == first_in);
-        } else {
-          while (past > 1 && far_in(past - 1) != first_in) --past;
-        }
-        if (first_in) {
-          for_rows(v_min, past - 1, paint);
-        } else {
-          for_rows(past + 1, max_v, paint);
-        }
-        if (past >= v_min) paint_tested(past, runs[past].u_first, runs[past].u_last);
-        break;
-      }
-    }
-  }
-  return pixels;
+  return PaintArcQuadrant<0>(centre, stride, attr, runs.data(), max_v, quadrants, arc) +
+         PaintArcQuadrant<1>(centre, stride, attr, runs.data(), max_v, quadrants, arc) +
+         PaintArcQuadrant<2>(centre, stride, attr, runs.data(), max_v, quadrants, arc) +
+         PaintArcQuadrant<3>(centre, stride, attr, runs.data(), max_v, quadrants, arc);
 }
 
 // Paints the outline pixels that lie in the arc, from the runs of a clipped
