@@ -1325,16 +1325,23 @@ struct MarkedWalls {
   }
 
   // From x, past the blocks of kBlock pixels up to `to` that hold neither
-  // border nor fill; returns where the first other block starts.
+  // border nor fill; returns where the first other block starts, or to + 1
+  // when there is none. A rest shorter than a block is looked at as the
+  // block that ends at `to`, when that starts no earlier than x did.
   static constexpr int kBlock = 128;
-  int SkipBlocksWithout(const uint8_t* row, int x, int to) const {
-    for (; x + kBlock - 1 <= to; x += kBlock) {
-      uint8_t any = 0;
-      for (int i = 0; i < kBlock; ++i) {
-        any |= static_cast<uint8_t>((row[x + i] == border ? 0xFF : 0) | (row[x + i] == fill ? 0xFF : 0));
-      }
-      if (any != 0) break;
+  bool BlockHasWall(const uint8_t* p) const {
+    uint8_t any = 0;
+    for (int i = 0; i < kBlock; ++i) {
+      any |= static_cast<uint8_t>((p[i] == border ? 0xFF : 0) | (p[i] == fill ? 0xFF : 0));
     }
+    return any != 0;
+  }
+  int SkipBlocksWithout(const uint8_t* row, int x, int to) const {
+    const int from = x;
+    for (; x + kBlock - 1 <= to; x += kBlock) {
+      if (BlockHasWall(row + x)) return x;
+    }
+    if (x <= to && to - (kBlock - 1) >= from && !BlockHasWall(row + to - (kBlock - 1))) return to + 1;
     return x;
   }
 
