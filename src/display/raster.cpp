@@ -1283,6 +1283,10 @@ struct MarkedWalls {
   static constexpr uint8_t kUnseen = 0;
   static constexpr uint8_t kPlain = 1;   // held no pixel of the fill colour
   static constexpr uint8_t kMarked = 2;  // has marks
+  // Holds neither colour at all, so is open from edge to edge, until the
+  // fill paints in it: found when a whole row is looked at for walls, so
+  // that the next look at it costs nothing.
+  static constexpr uint8_t kClear = 3;
 
   Page& page;
   FillScratch& scratch;
@@ -1332,6 +1336,15 @@ struct MarkedWalls {
   bool BlockHasWall(const uint8_t* p) const {
     uint8_t any = 0;
     for (int i = 0; i < kBlock; ++i) {
+      any |= static_cast<uint8_t>((p[i] == border ? 0xFF : 0) | (p[i] == fill ? 0xFF : 0));
+    }
+    return any != 0;
+  }
+  // Whether n pixels from p hold either colour: in one pass, for a whole row
+  // that is most likely open, as under a span as wide as the page.
+  bool HoldsEither(const uint8_t* p, int n) const {
+    uint8_t any = 0;
+    for (int i = 0; i < n; ++i) {
       any |= static_cast<uint8_t>((p[i] == border ? 0xFF : 0) | (p[i] == fill ? 0xFF : 0));
     }
     return any != 0;
@@ -1391,12 +1404,19 @@ struct MarkedWalls {
   }
   template <bool kOpen>
   int Next(int y, int from, int to) {
+    uint8_t& state = scratch.row_state[static_cast<size_t>(y)];
+    if (state == kClear) return kOpen && from <= to ? from : to + 1;
     if constexpr (!kOpen) {
       // Where a row not looked at yet holds neither colour, it is open
       // whatever its marks would be: it need not be looked at for that.
-      if (scratch.row_state[static_cast<size_t>(y)] == kUnseen) {
+      if (state == kUnseen) {
         const int wall = Forward<false, false>(page.Row(y), nullptr, from, to);
-        if (wall > to) return wall;
+        if (wall > to) {
+          if (from == 0 && to == page.width - 1) state = kClear;
+          return wall;
+        }
+        // Up to there it holds neither colour: open whatever the marks.
+        from = wall;
       }
     }
     const uint8_t* marks = Marks(y);
@@ -1405,6 +1425,7 @@ struct MarkedWalls {
   }
   template <bool kOpen>
   int Last(int y, int from, int to) {
+    if (scratch.row_state[static_cast<size_t>(y)] == kClear) return kOpen && from <= to ? to : from - 1;
     const uint8_t* marks = Marks(y);
     const uint8_t* row = page.Row(y);
     return marks ? Backward<kOpen, true>(row, marks, from, to) : Backward<kOpen, false>(row, nullptr, from, to);
@@ -1412,7 +1433,9 @@ struct MarkedWalls {
 
   // Painting a row's pixels of the fill colour makes them walls.
   void Unmark(int y, int from, int to) {
-    if (scratch.row_state[static_cast<size_t>(y)] != kMarked) return;
+    uint8_t& state = scratch.row_state[static_cast<size_t>(y)];
+    if (state == kClear) state = kPlain;
+    if (state != kMarked) return;
     std::memset(scratch.marks.data() + static_cast<size_t>(y) * page.width + from, 0,
                 static_cast<size_t>(to - from + 1));
   }
@@ -1440,6 +1463,21 @@ struct MarkedWalls {
     uint8_t* row = page.Row(y);
     int64_t walls = 0;
     int x = from;
+    if constexpr (!kHasMarks) {
+      // Whole blocks byte by byte in a form the vectoriser takes, with masks
+      // of 0xFF; a block's walls fit in a byte.
+      for (; x + kBlock - 1 <= to; x += kBlock) {
+        uint8_t* p = row + x;
+        uint8_t block_walls = 0;
+        for (int i = 0; i < kBlock; ++i) {
+          const uint8_t is_border = p[i] == border ? 0xFF : 0;
+          const uint8_t is_fill = p[i] == fill ? 0xFF : 0;
+          block_walls = static_cast<uint8_t>(block_walls - (is_border | is_fill));
+          p[i] = static_cast<uint8_t>((border & is_border) | (fill & ~is_border));
+        }
+        walls += block_walls;
+      }
+    }
     if constexpr (kWordScans) {
       for (; x + 7 <= to; x += 8) {
         const uint64_t wall = WallBits<kHasMarks>(row, marks, x);
@@ -1468,7 +1506,7 @@ struct MarkedWalls {
     int rows = 0;
     for (int r = y; r >= 0 && r < page.height; r += dy, ++rows) {
       uint8_t& state = scratch.row_state[static_cast<size_t>(r)];
-      if (state == kUnseen && Forward<false, false>(page.Row(r), nullptr, 0, width - 1) == width) {
+      if (state == kUnseen && !HoldsEither(page.Row(r), width)) {
         // No border and no fill colour at all: plain and open.
         state = kPlain;
       } else if (!OpenAcross(r, 0, width - 1)) {
