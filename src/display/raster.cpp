@@ -709,19 +709,17 @@ std::pair<double, double> CosSin(double angle) {
   // The nearest quarter turn k, and the rest r within an eighth of a turn.
   const int k = static_cast<int>(angle * (1 / kQuarterTurn) + 0.5);
   const double r = angle - k * kQuarterTurn;
-  const double r2 = r * r;
-  // Taylor series to r^13 and r^14.
+  const double z = r * r;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  // Taylor series to r^13 and r^14, in pairs of terms that do not wait for
+  // each other.
   const double sin_r =
-      r + r * r2 *
-              (-1.0 / 6 +
-               r2 * (1.0 / 120 +
-                     r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 / 6227020800.0)))));
-  const double cos_r =
-      1 + r2 * (-0.5 +
-                r2 * (1.0 / 24 +
-                      r2 * (-1.0 / 720 +
-                            r2 * (1.0 / 40320 +
-                                  r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 - r2 / 87178291200.0))))));
+      r + r * z *
+              ((-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040 + z * (1.0 / 362880)) +
+               z4 * (-1.0 / 39916800 + z * (1.0 / 6227020800.0)));
+  const double cos_r = (1 - z * 0.5) + z2 * (1.0 / 24 + z * (-1.0 / 720)) +
+                       z4 * ((1.0 / 40320 + z * (-1.0 / 3628800)) + z2 * (1.0 / 479001600 - z * (1.0 / 87178291200.0)));
   switch (k & 3) {
     case 0: return {cos_r, sin_r};
     case 1: return {-sin_r, cos_r};
