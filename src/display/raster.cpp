@@ -383,11 +383,16 @@ class EllipseOutline {
   int64_t max_v() const { return max_v_; }
 
   // True when the quadrant offset (u, v) lies in the disc. Monotone in u and
-  // in v even with rounding, so W and H always describe the same disc.
+  // in v even with rounding, so W and H always describe the same disc. The
+  // two terms are separate statements, so that no compiler fuses one of
+  // them into the sum: for a circle the test is then the same both ways
+  // round, Inside(u, v) == Inside(v, u), to the last bit.
   bool Inside(int64_t u, int64_t v) const {
     const double du = static_cast<double>(u);
     const double dv = static_cast<double>(v);
-    return du * du * b2_ + dv * dv * a2_ < a2b2_;
+    const double across = du * du * b2_;
+    const double down = dv * dv * a2_;
+    return across + down < a2b2_;
   }
 
   // The last t for which in(t) holds, in(t) being monotone, true at 0 and
@@ -497,17 +502,34 @@ class EllipseOutline {
     return pixels;
   }
 
-  // Calls row(v, u_first, u_last) for the quadrant rows v_first..v_last in
-  // order, each W found from the one before by stepping inwards.
-  template <typename RowFn>
-  void ForQuadrantRows(int64_t v_first, int64_t v_last, RowFn&& row) const {
-    if (v_first > v_last) return;
-    int64_t w = v_first == 0 ? max_u_ : HalfWidth(v_first);
-    for (int64_t v = v_first; v <= v_last; ++v) {
-      const int64_t w_next = NextHalfWidth(w, v);
-      row(v, std::max<int64_t>(0, std::min(w_next + 1, w)), w);
-      w = w_next;
+  // W(v) for the rows 0..max_v into w[0..max_v], and w[max_v + 1] = -1;
+  // each W from the one before by stepping inwards. A circle's disc is the
+  // same mirrored across the diagonal, so there only the rows down to the
+  // first no wider than its own offset are walked: past it, W(t) is the
+  // last row at least t wide, which lies among those.
+  void QuadrantWidths(int32_t* w) const {
+    int64_t width = max_u_;
+    w[0] = static_cast<int32_t>(width);
+    int64_t v = 0;
+    if (a2_ == b2_) {
+      // W(v) > v keeps v + 1 <= W(v) <= max_u = max_v.
+      while (width > v) {
+        width = NextHalfWidth(width, v);
+        w[++v] = static_cast<int32_t>(width);
+      }
+      // W(v) <= v < t from here, and W(0) = max_v >= t.
+      int64_t row = v;
+      for (int64_t t = v + 1; t <= max_v_; ++t) {
+        while (w[row] < t) --row;
+        w[t] = static_cast<int32_t>(row);
+      }
+    } else {
+      for (; v < max_v_; ++v) {
+        width = NextHalfWidth(width, v);
+        w[v + 1] = static_cast<int32_t>(width);
+      }
     }
+    w[max_v_ + 1] = -1;
   }
 
   // True when the quadrant offset (u, v) is an outline pixel.
@@ -895,15 +917,19 @@ void PaintRun(uint8_t* p, int64_t n, uint8_t attr) {
 // Arcs of ellipses up to this many rows high (on the page) take the quick way.
 constexpr int64_t kMaxArcRows = 1024;
 
-// The runs of a quadrant's rows: row v from u_first to u_last.
+// The run of quadrant row v, from W(v + 1) + 1 (at least W(v) itself, and
+// at least u_min) to W(v), from the widths W(0..max_v + 1).
 struct RowRun {
   int32_t u_first, u_last;
 };
+inline RowRun RunOf(const int32_t* widths, int64_t v, int32_t u_min) {
+  return {std::max(u_min, std::min(widths[v + 1] + 1, widths[v])), widths[v]};
+}
 
 // Quadrant q's arc pixels (counter-clockwise from the upper right), the
 // quadrant's sides fixed at compile time.
 template <int kQuadrant>
-int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const RowRun* runs, int64_t max_v,
+int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const int32_t* widths, int64_t max_v,
                          const ArcQuadrants& quadrants, const ArcRange& arc) {
   constexpr bool kRight = kQuadrant == 0 || kQuadrant == 3;
   constexpr bool kUp = kQuadrant <= 1;
@@ -915,8 +941,7 @@ int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const 
   // Paints the runs of rows v_first..v_last whole.
   const auto paint = [&](int64_t v_first, int64_t v_last) {
     for (int64_t v = v_first; v <= v_last; ++v) {
-      const int32_t u_first = std::max(runs[v].u_first, kUMin);
-      const int32_t u_last = runs[v].u_last;
+      const auto [u_first, u_last] = RunOf(widths, v, kUMin);
       if (u_first > u_last) continue;
       // The run is contiguous either way round: from its leftmost byte.
       const int64_t n = u_last - u_first + 1;
@@ -927,7 +952,8 @@ int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const 
   // Paints the pixels of row v's run that test in the arc.
   const auto paint_tested = [&](int64_t v) {
     uint8_t* row = centre + kSv * v * stride;
-    for (int64_t u = std::max(runs[v].u_first, kUMin); u <= runs[v].u_last; ++u) {
+    const auto [u_first, u_last] = RunOf(widths, v, kUMin);
+    for (int64_t u = u_first; u <= u_last; ++u) {
       const bool in = arc.Contains(kSu * u, kSv * v);
       uint8_t* p = row + kSu * u;
       *p = in ? attr : *p;
@@ -950,7 +976,7 @@ int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const 
       // The first row in 1..max_v whose far end is past the ray (max_v
       // when none before it is). The ray meets the outline near row
       // ry sin(angle), so the walk starts there and takes a step or two.
-      const auto far_in = [&](int64_t v) { return arc.Contains(kSu * runs[v].u_first, kSv * v); };
+      const auto far_in = [&](int64_t v) { return arc.Contains(kSu * RunOf(widths, v, 0).u_first, kSv * v); };
       const double ray_rows = static_cast<double>(max_v) + 0.5;
       int64_t past = std::min<int64_t>(
           max_v, std::max<int64_t>(1, static_cast<int64_t>(quadrants.ray_sin[kQuadrant] * ray_rows + 0.5)));
@@ -975,21 +1001,19 @@ int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const 
 
 int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
                      uint8_t attr) {
-  // Rows are painted unclipped, and the runs are kept on the stack.
+  // Rows are painted unclipped, and the widths are kept on the stack.
   VERIFY(outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows);
   const ArcQuadrants quadrants(arc);
   const int64_t max_v = outline.max_v();
-  // The quadrant's runs, walked once for all four quadrants.
-  std::array<RowRun, kMaxArcRows> runs;
-  outline.ForQuadrantRows(0, max_v, [&](int64_t v, int64_t u_first, int64_t u_last) {
-    runs[v] = {static_cast<int32_t>(u_first), static_cast<int32_t>(u_last)};
-  });
+  // The quadrant's widths, walked once for all four quadrants.
+  std::array<int32_t, kMaxArcRows + 1> widths;
+  outline.QuadrantWidths(widths.data());
   const ptrdiff_t stride = page.width;
   uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
-  return PaintArcQuadrant<0>(centre, stride, attr, runs.data(), max_v, quadrants, arc) +
-         PaintArcQuadrant<1>(centre, stride, attr, runs.data(), max_v, quadrants, arc) +
-         PaintArcQuadrant<2>(centre, stride, attr, runs.data(), max_v, quadrants, arc) +
-         PaintArcQuadrant<3>(centre, stride, attr, runs.data(), max_v, quadrants, arc);
+  return PaintArcQuadrant<0>(centre, stride, attr, widths.data(), max_v, quadrants, arc) +
+         PaintArcQuadrant<1>(centre, stride, attr, widths.data(), max_v, quadrants, arc) +
+         PaintArcQuadrant<2>(centre, stride, attr, widths.data(), max_v, quadrants, arc) +
+         PaintArcQuadrant<3>(centre, stride, attr, widths.data(), max_v, quadrants, arc);
 }
 
 // Paints the outline pixels that lie in the arc, from the runs of a clipped
