@@ -1010,10 +1010,12 @@ int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& 
   outline.QuadrantWidths(widths.data());
   const ptrdiff_t stride = page.width;
   uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
-  return PaintArcQuadrant<0>(centre, stride, attr, widths.data(), max_v, quadrants, arc) +
-         PaintArcQuadrant<1>(centre, stride, attr, widths.data(), max_v, quadrants, arc) +
-         PaintArcQuadrant<2>(centre, stride, attr, widths.data(), max_v, quadrants, arc) +
-         PaintArcQuadrant<3>(centre, stride, attr, widths.data(), max_v, quadrants, arc);
+  // A copy of the range no pixel store can alias, so its tests need not load it again.
+  const ArcRange range = arc;
+  return PaintArcQuadrant<0>(centre, stride, attr, widths.data(), max_v, quadrants, range) +
+         PaintArcQuadrant<1>(centre, stride, attr, widths.data(), max_v, quadrants, range) +
+         PaintArcQuadrant<2>(centre, stride, attr, widths.data(), max_v, quadrants, range) +
+         PaintArcQuadrant<3>(centre, stride, attr, widths.data(), max_v, quadrants, range);
 }
 
 // Paints the outline pixels that lie in the arc, from the runs of a clipped
