@@ -820,17 +820,32 @@ TEST(FloodFillPixels, ReusesItsScratchAcrossFillsAndPageSizes) {
 
 // Several fills in a row on one page and one scratch, in colours that are
 // already on the page inside and outside the region, on pages wider than
-// the words the fill scans by.
+// the words the fill scans by. The last pages are wider than the blocks it
+// scans and paints by, and nearly empty: rows open from edge to edge, or
+// with walls far apart.
 TEST(FloodFillPixels, RepeatedFillsOnBusyPagesMatchAPlainFill) {
   std::mt19937 rng(7);
   FillScratch scratch;
-  for (int i = 0; i < 60; ++i) {
-    const int width = 1 + static_cast<int>(rng() % 90);
+  for (int i = 0; i < 90; ++i) {
+    const bool wide = i >= 60;
+    const int width = wide ? 129 + static_cast<int>(rng() % 400) : 1 + static_cast<int>(rng() % 90);
     const int height = 1 + static_cast<int>(rng() % 25);
     const int density = static_cast<int>(rng() % 50);
     Page ours(width, height);
     for (uint8_t& p : ours.pixels) {
-      p = static_cast<int>(rng() % 100) < density ? 1 : static_cast<uint8_t>(rng() % 4);
+      if (wide) {
+        // Walls and other colours a few in a thousand.
+        const int r = static_cast<int>(rng() % 1000);
+        p = r < density / 8 ? 1 : r < density / 4 ? static_cast<uint8_t>(rng() % 4) : 0;
+      } else {
+        p = static_cast<int>(rng() % 100) < density ? 1 : static_cast<uint8_t>(rng() % 4);
+      }
+    }
+    // A wall at either end of a row is the last or first pixel a scan of it looks at.
+    if (wide) {
+      for (int py = 0; py < height; ++py) {
+        if (rng() % 3 == 0) ours.Set(static_cast<int>(rng() % 2) * (width - 1), py, 1);
+      }
     }
     Page reference = ours;
     for (int round = 0; round < 6; ++round) {

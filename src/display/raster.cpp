@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 namespace glimpt {
@@ -372,19 +373,35 @@ class EllipseOutline {
     a2b2_ = a2_ * b2_;
     inv_a2_ = 1 / a2_;
     inv_b2_ = 1 / b2_;
-    max_u_ = HalfWidth(0);
-    max_v_ = HalfHeight(0);
+    // W(0) and H(0) lie just below a and b: found from there by the steps
+    // that make HalfWidth's guess exact, without its square root.
+    max_u_ = LastInside(static_cast<int64_t>(a), [&](int64_t u) { return Inside(u, 0); });
+    max_v_ = LastInside(static_cast<int64_t>(b), [&](int64_t v) { return Inside(0, v); });
   }
 
   int64_t max_u() const { return max_u_; }
   int64_t max_v() const { return max_v_; }
 
   // True when the quadrant offset (u, v) lies in the disc. Monotone in u and
-  // in v even with rounding, so W and H always describe the same disc.
+  // in v even with rounding, so W and H always describe the same disc. The
+  // two terms are separate statements, so that no compiler fuses one of
+  // them into the sum: for a circle the test is then the same both ways
+  // round, Inside(u, v) == Inside(v, u), to the last bit.
   bool Inside(int64_t u, int64_t v) const {
     const double du = static_cast<double>(u);
     const double dv = static_cast<double>(v);
-    return du * du * b2_ + dv * dv * a2_ < a2b2_;
+    const double across = du * du * b2_;
+    const double down = dv * dv * a2_;
+    return across + down < a2b2_;
+  }
+
+  // The last t for which in(t) holds, in(t) being monotone, true at 0 and
+  // false far enough on: from a guess near it.
+  template <typename In>
+  static int64_t LastInside(int64_t guess, In&& in) {
+    while (in(guess + 1)) ++guess;
+    while (!in(guess)) --guess;
+    return guess;
   }
 
   // W(v), or -1 when row v misses the disc.
@@ -485,17 +502,34 @@ class EllipseOutline {
     return pixels;
   }
 
-  // Calls row(v, u_first, u_last) for the quadrant rows v_first..v_last in
-  // order, each W found from the one before by stepping inwards.
-  template <typename RowFn>
-  void ForQuadrantRows(int64_t v_first, int64_t v_last, RowFn&& row) const {
-    if (v_first > v_last) return;
-    int64_t w = HalfWidth(v_first);
-    for (int64_t v = v_first; v <= v_last; ++v) {
-      const int64_t w_next = NextHalfWidth(w, v);
-      row(v, std::max<int64_t>(0, std::min(w_next + 1, w)), w);
-      w = w_next;
+  // W(v) for the rows 0..max_v into w[0..max_v], and w[max_v + 1] = -1;
+  // each W from the one before by stepping inwards. A circle's disc is the
+  // same mirrored across the diagonal, so there only the rows down to the
+  // first no wider than its own offset are walked: past it, W(t) is the
+  // last row at least t wide, which lies among those.
+  void QuadrantWidths(int32_t* w) const {
+    int64_t width = max_u_;
+    w[0] = static_cast<int32_t>(width);
+    int64_t v = 0;
+    if (a2_ == b2_) {
+      // W(v) > v keeps v + 1 <= W(v) <= max_u = max_v.
+      while (width > v) {
+        width = NextHalfWidth(width, v);
+        w[++v] = static_cast<int32_t>(width);
+      }
+      // W(v) <= v < t from here, and W(0) = max_v >= t.
+      int64_t row = v;
+      for (int64_t t = v + 1; t <= max_v_; ++t) {
+        while (w[row] < t) --row;
+        w[t] = static_cast<int32_t>(row);
+      }
+    } else {
+      for (; v < max_v_; ++v) {
+        width = NextHalfWidth(width, v);
+        w[v + 1] = static_cast<int32_t>(width);
+      }
     }
+    w[max_v_ + 1] = -1;
   }
 
   // True when the quadrant offset (u, v) is an outline pixel.
@@ -687,6 +721,34 @@ struct PaintSink {
 };
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kQuarterTurn = std::numbers::pi / 2;
+
+// The cosine and sine of an angle in [0, 2 pi], to within about 1e-14:
+// an end ray's direction only tells the sides of pixels well away from it
+// (ArcRange::Contains leaves those within 1e-9 of a ray to the angle
+// itself), so this is as good as the library's and costs a fraction of it.
+std::pair<double, double> CosSin(double angle) {
+  // The nearest quarter turn k, and the rest r within an eighth of a turn.
+  const int k = static_cast<int>(angle * (1 / kQuarterTurn) + 0.5);
+  const double r = angle - k * kQuarterTurn;
+  const double z = r * r;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  // Taylor series to r^13 and r^14, in pairs of terms that do not wait for
+  // each other.
+  const double sin_r =
+      r + r * z *
+              ((-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040 + z * (1.0 / 362880)) +
+               z4 * (-1.0 / 39916800 + z * (1.0 / 6227020800.0)));
+  const double cos_r = (1 - z * 0.5) + z2 * (1.0 / 24 + z * (-1.0 / 720)) +
+                       z4 * ((1.0 / 40320 + z * (-1.0 / 3628800)) + z2 * (1.0 / 479001600 - z * (1.0 / 87178291200.0)));
+  switch (k & 3) {
+    case 0: return {cos_r, sin_r};
+    case 1: return {-sin_r, cos_r};
+    case 2: return {-cos_r, -sin_r};
+    default: return {sin_r, -cos_r};
+  }
+}
 
 // The part of the turn counter-clockwise from `start` to `end`, by the angle
 // of an offset with the ellipse's axes scaled to a circle.
@@ -695,10 +757,8 @@ class ArcRange {
   ArcRange(double start, double end, double rx, double ry)
       : start_(Reduce(start)), end_(Reduce(end)), scale_x_(std::max(rx, 1e-9)), scale_y_(std::max(ry, 1e-9)) {
     sweep_ = start_ <= end_ ? end_ - start_ : end_ - start_ + kTwoPi;
-    start_x_ = std::cos(start_);
-    start_y_ = std::sin(start_);
-    end_x_ = std::cos(end_);
-    end_y_ = std::sin(end_);
+    std::tie(start_x_, start_y_) = CosSin(start_);
+    std::tie(end_x_, end_y_) = CosSin(end_);
     narrow_ = sweep_ <= std::numbers::pi;
   }
 
@@ -746,15 +806,9 @@ class ArcRange {
   bool narrow_;                               // sweep of half a turn or less
 };
 
-// Paints the outline pixels that lie in the arc. Along the outline within one
-// quadrant the angle only grows or only falls, so a quadrant that no end
-// ray comes near lies wholly in or out of the arc, and in a quadrant with one
-// ray a run whose two ends agree lies wholly on their side. When the runs
-// come in the order of TraceWhole (each quadrant from its horizontal axis to
-// its vertical one), a quadrant with one ray changes side once: runs are
-// tested at their far end until the change, and not at all after it. Only
-// the rest is tested pixel by pixel. The range is held by value: pixel
-// stores could alias a referenced one and make every test load it again.
+// Along the outline within one quadrant the angle only grows or only falls,
+// so a quadrant that no end ray comes near lies wholly in or out of the arc,
+// and in a quadrant with one ray the side changes once.
 enum class QuadrantSide : uint8_t { kOut, kIn, kOneRay, kTest };
 
 // How each quadrant (counter-clockwise from the upper right) lies to the arc:
@@ -766,11 +820,47 @@ struct ArcQuadrants {
   std::array<double, 4> ray_sin{};  // kOneRay: |sine| of the ray's angle
 
   explicit ArcQuadrants(const ArcRange& arc) {
-    constexpr double kQuarter = std::numbers::pi / 2;
-    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+    const int start_q = QuadrantAwayFromAxes(arc.start());
+    const int end_q = QuadrantAwayFromAxes(arc.end());
+    if (start_q < 0 || end_q < 0) {
+      ClassifyNearAxes(arc);
+      return;
+    }
     for (int q = 0; q < 4; ++q) {
-      const double lo = q * kQuarter;
-      const double hi = (q + 1) * kQuarter;
+      const int rays = (start_q == q ? 1 : 0) + (end_q == q ? 1 : 0);
+      if (rays == 0) {
+        side[q] = arc.ContainsAngle((q + 0.5) * kQuarterTurn) ? QuadrantSide::kIn : QuadrantSide::kOut;
+      } else if (rays == 1) {
+        side[q] = QuadrantSide::kOneRay;
+        first_in[q] = arc.ContainsAngle(HorizontalAxis(q));
+        ray_sin[q] = std::abs(start_q == q ? arc.start_sin() : arc.end_sin());
+      } else {
+        side[q] = QuadrantSide::kTest;
+      }
+    }
+  }
+
+ private:
+  static constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
+
+  // The quadrant's start, on its horizontal axis: angle 0 or pi.
+  static double HorizontalAxis(int q) { return q == 0 || q == 3 ? 0.0 : std::numbers::pi; }
+
+  // The quadrant of a ray (angle in [0, 2 pi]) more than twice kNear from
+  // every axis, which ClassifyNearAxes would find in that quadrant alone and
+  // far from its axes; -1 for any other ray.
+  static int QuadrantAwayFromAxes(double angle) {
+    const int q = std::min(3, static_cast<int>(angle * (1 / kQuarterTurn)));
+    const double into = angle - q * kQuarterTurn;
+    return into > 2 * kNear && into < kQuarterTurn - 2 * kNear ? q : -1;
+  }
+
+  // Each ray tried in each quadrant, a turn either way too: a ray within
+  // kNear of an axis counts in the quadrants on both sides, as near it.
+  void ClassifyNearAxes(const ArcRange& arc) {
+    for (int q = 0; q < 4; ++q) {
+      const double lo = q * kQuarterTurn;
+      const double hi = (q + 1) * kQuarterTurn;
       int inside = 0;
       bool near_axis = false;
       for (const bool is_end : {false, true}) {
@@ -785,18 +875,38 @@ struct ArcQuadrants {
           }
         }
       }
-      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
       if (inside == 0) {
-        side[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? QuadrantSide::kIn : QuadrantSide::kOut;
+        side[q] = arc.ContainsAngle((q + 0.5) * kQuarterTurn) ? QuadrantSide::kIn : QuadrantSide::kOut;
       } else if (inside == 1 && !near_axis) {
         side[q] = QuadrantSide::kOneRay;
-        first_in[q] = arc.ContainsAngle(axis);
+        first_in[q] = arc.ContainsAngle(HorizontalAxis(q));
       } else {
         side[q] = QuadrantSide::kTest;
       }
     }
   }
 };
+
+// n >= 1 pixels from p. Most runs of an outline are a pixel or two long:
+// two overlapping stores of the widest word that fits, as stores, not the
+// tests, are what a run costs.
+void PaintRun(uint8_t* p, int64_t n, uint8_t attr) {
+  if (n <= 2) {
+    p[0] = attr;
+    p[n - 1] = attr;
+  } else if (n <= 4) {
+    StoreWord(p, static_cast<uint16_t>(0x0101u * attr));
+    StoreWord(p + n - 2, static_cast<uint16_t>(0x0101u * attr));
+  } else if (n <= 8) {
+    StoreWord(p, 0x01010101u * attr);
+    StoreWord(p + n - 4, 0x01010101u * attr);
+  } else if (n <= 16) {
+    StoreWord(p, 0x0101010101010101ULL * attr);
+    StoreWord(p + n - 8, 0x0101010101010101ULL * attr);
+  } else {
+    std::memset(p, attr, static_cast<size_t>(n));
+  }
+}
 
 // An arc whose whole ellipse lies on the page, quadrant by quadrant, walking
 // only the rows that hold arc pixels. In a quadrant crossed by one ray the
@@ -807,136 +917,117 @@ struct ArcQuadrants {
 // Arcs of ellipses up to this many rows high (on the page) take the quick way.
 constexpr int64_t kMaxArcRows = 1024;
 
-int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
-                     uint8_t attr) {
-  // Rows are painted unclipped, and the runs are kept on the stack.
-  VERIFY(outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows);
-  const ArcQuadrants quadrants(arc);
-  const int64_t max_v = outline.max_v();
-  const double ray_rows = static_cast<double>(max_v) + 0.5;
-  // The quadrant's runs, walked once for all four quadrants.
-  struct RowRun {
-    int32_t u_first, u_last;
-  };
-  std::array<RowRun, kMaxArcRows> runs;
-  outline.ForQuadrantRows(0, max_v, [&](int64_t v, int64_t u_first, int64_t u_last) {
-    runs[v] = {static_cast<int32_t>(u_first), static_cast<int32_t>(u_last)};
-  });
-  const ptrdiff_t stride = page.width;
-  uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
+// The run of quadrant row v, from W(v + 1) + 1 (at least W(v) itself, and
+// at least u_min) to W(v), from the widths W(0..max_v + 1).
+struct RowRun {
+  int32_t u_first, u_last;
+};
+inline RowRun RunOf(const int32_t* widths, int64_t v, int32_t u_min) {
+  return {std::max(u_min, std::min(widths[v + 1] + 1, widths[v])), widths[v]};
+}
+
+// Quadrant q's arc pixels (counter-clockwise from the upper right), the
+// quadrant's sides fixed at compile time.
+template <int kQuadrant>
+int64_t PaintArcQuadrant(uint8_t* centre, ptrdiff_t stride, uint8_t attr, const int32_t* widths, int64_t max_v,
+                         const ArcQuadrants& quadrants, const ArcRange& arc) {
+  constexpr bool kRight = kQuadrant == 0 || kQuadrant == 3;
+  constexpr bool kUp = kQuadrant <= 1;
+  constexpr int64_t kSu = kRight ? 1 : -1;
+  constexpr int64_t kSv = kUp ? -1 : 1;
+  constexpr int32_t kUMin = kRight ? 0 : 1;
+  constexpr int64_t kVMin = kUp ? 0 : 1;
   int64_t pixels = 0;
-  for (int q = 0; q < 4; ++q) {
-    const bool right = q == 0 || q == 3;
-    const bool up = q <= 1;
-    const int64_t su = right ? 1 : -1;
-    const int64_t sv = up ? -1 : 1;
-    const int64_t u_min = right ? 0 : 1;
-    const int64_t v_min = up ? 0 : 1;
-    const auto for_rows = [&](int64_t v_first, int64_t v_last, auto&& row) {
-      for (int64_t v = v_first; v <= v_last; ++v) row(v, runs[v].u_first, runs[v].u_last);
-    };
-    // Paints the run of row v from u_first to u_last, all of it or the
-    // pixels that test in the arc.
-    const auto paint = [&](int64_t v, int64_t u_first, int64_t u_last) {
-      u_first = std::max(u_first, u_min);
-      if (u_first > u_last) return;
-      // The run is contiguous either way round: its leftmost byte, then
-      // most runs, a pixel or two long, as a few overlapping stores.
-      uint8_t* const p = centre + sv * v * stride + (right ? u_first : -u_last);
+  // Paints the runs of rows v_first..v_last whole.
+  const auto paint = [&](int64_t v_first, int64_t v_last) {
+    for (int64_t v = v_first; v <= v_last; ++v) {
+      const auto [u_first, u_last] = RunOf(widths, v, kUMin);
+      if (u_first > u_last) continue;
+      // The run is contiguous either way round: from its leftmost byte.
       const int64_t n = u_last - u_first + 1;
-      if (n <= 4) {
-        p[0] = attr;
-        p[n - 1] = attr;
-        p[n >> 1] = attr;
-        p[(n - 1) >> 1] = attr;
-      } else {
-        std::memset(p, attr, static_cast<size_t>(n));
-      }
+      PaintRun(centre + kSv * v * stride + (kRight ? u_first : -u_last), n, attr);
       pixels += n;
-    };
-    const auto paint_tested = [&](int64_t v, int64_t u_first, int64_t u_last) {
-      u_first = std::max(u_first, u_min);
-      uint8_t* row = centre + sv * v * stride;
-      for (int64_t u = u_first; u <= u_last; ++u) {
-        const bool in = arc.Contains(su * u, sv * v);
-        uint8_t* p = row + su * u;
-        *p = in ? attr : *p;
-        pixels += in;
+    }
+  };
+  // Paints the pixels of row v's run that test in the arc.
+  const auto paint_tested = [&](int64_t v) {
+    uint8_t* row = centre + kSv * v * stride;
+    const auto [u_first, u_last] = RunOf(widths, v, kUMin);
+    for (int64_t u = u_first; u <= u_last; ++u) {
+      const bool in = arc.Contains(kSu * u, kSv * v);
+      uint8_t* p = row + kSu * u;
+      *p = in ? attr : *p;
+      pixels += in;
+    }
+  };
+  switch (quadrants.side[kQuadrant]) {
+    case QuadrantSide::kOut:
+      break;
+    case QuadrantSide::kIn:
+      paint(kVMin, max_v);
+      break;
+    case QuadrantSide::kTest:
+      for (int64_t v = kVMin; v <= max_v; ++v) paint_tested(v);
+      break;
+    case QuadrantSide::kOneRay: {
+      const bool first_in = quadrants.first_in[kQuadrant];
+      // The far end of row 0 lies on the horizontal axis, on the first
+      // side; that of row max_v on the vertical axis, past the ray.
+      // The first row in 1..max_v whose far end is past the ray (max_v
+      // when none before it is). The ray meets the outline near row
+      // ry sin(angle), so the walk starts there and takes a step or two.
+      const auto far_in = [&](int64_t v) { return arc.Contains(kSu * RunOf(widths, v, 0).u_first, kSv * v); };
+      const double ray_rows = static_cast<double>(max_v) + 0.5;
+      int64_t past = std::min<int64_t>(
+          max_v, std::max<int64_t>(1, static_cast<int64_t>(quadrants.ray_sin[kQuadrant] * ray_rows + 0.5)));
+      if (past < max_v && far_in(past) == first_in) {
+        do {
+          ++past;
+        } while (past < max_v && far_in(past) == first_in);
+      } else {
+        while (past > 1 && far_in(past - 1) != first_in) --past;
       }
-    };
-    switch (quadrants.side[q]) {
-      case QuadrantSide::kOut:
-        break;
-      case QuadrantSide::kIn:
-        for_rows(v_min, max_v, paint);
-        break;
-      case QuadrantSide::kTest:
-        for_rows(v_min, max_v, paint_tested);
-        break;
-      case QuadrantSide::kOneRay: {
-        const bool first_in = quadrants.first_in[q];
-        // The far end of row 0 lies on the horizontal axis, on the first
-        // side; that of row max_v on the vertical axis, past the ray.
-        // The first row in 1..max_v whose far end is past the ray (max_v
-        // when none before it is). The ray meets the outline near row
-        // ry sin(angle), so the walk starts there and takes a step or two.
-        const auto far_in = [&](int64_t v) { return arc.Contains(su * runs[v].u_first, sv * v); };
-        int64_t past = std::min<int64_t>(
-            max_v, std::max<int64_t>(1, static_cast<int64_t>(quadrants.ray_sin[q] * ray_rows + 0.5)));
-        if (past < max_v && far_in(past) == first_in) {
-          do {
-            ++past;
-          } while (past < max_v && far_in(past) == first_in);
-        } else {
-          while (past > 1 && far_in(past - 1) != first_in) --past;
-        }
-        if (first_in) {
-          for_rows(v_min, past - 1, paint);
-        } else {
-          for_rows(past + 1, max_v, paint);
-        }
-        if (past >= v_min) paint_tested(past, runs[past].u_first, runs[past].u_last);
-        break;
+      if (first_in) {
+        paint(kVMin, past - 1);
+      } else {
+        paint(past + 1, max_v);
       }
+      if (past >= kVMin) paint_tested(past);
+      break;
     }
   }
   return pixels;
 }
 
+int64_t DrawArcWhole(Page& page, const EllipseOutline& outline, const ArcRange& arc, int64_t cx, int64_t cy,
+                     uint8_t attr) {
+  // Rows are painted unclipped, and the widths are kept on the stack.
+  VERIFY(outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows);
+  const ArcQuadrants quadrants(arc);
+  const int64_t max_v = outline.max_v();
+  // The quadrant's widths, walked once for all four quadrants.
+  std::array<int32_t, kMaxArcRows + 1> widths;
+  outline.QuadrantWidths(widths.data());
+  const ptrdiff_t stride = page.width;
+  uint8_t* const centre = page.Row(static_cast<int>(cy)) + cx;
+  // A copy of the range no pixel store can alias, so its tests need not load it again.
+  const ArcRange range = arc;
+  return PaintArcQuadrant<0>(centre, stride, attr, widths.data(), max_v, quadrants, range) +
+         PaintArcQuadrant<1>(centre, stride, attr, widths.data(), max_v, quadrants, range) +
+         PaintArcQuadrant<2>(centre, stride, attr, widths.data(), max_v, quadrants, range) +
+         PaintArcQuadrant<3>(centre, stride, attr, widths.data(), max_v, quadrants, range);
+}
+
+// Paints the outline pixels that lie in the arc, from the runs of a clipped
+// outline. In a quadrant with one ray a run whose two ends agree lies wholly
+// on their side; only the rest is tested pixel by pixel. The range is held by
+// value: pixel stores could alias a referenced one and make every test load
+// it again.
 class ArcSink {
  public:
-  ArcSink(Page& page, uint8_t attr, int64_t cx, int64_t cy, const ArcRange& arc, bool walk_order)
+  ArcSink(Page& page, uint8_t attr, int64_t cx, int64_t cy, const ArcRange& arc)
       : pixels_start_(page.pixels.data()), stride_(page.width), attr_(attr), cx_(cx), cy_(cy), arc_(arc),
-        walk_order_(walk_order) {
-    constexpr double kQuarter = std::numbers::pi / 2;
-    constexpr double kNear = 1e-6;  // far beyond any rounding of the angles
-    for (int q = 0; q < 4; ++q) {
-      const double lo = q * kQuarter;
-      const double hi = (q + 1) * kQuarter;
-      int inside = 0;
-      bool near_axis = false;
-      for (const double ray : {arc.start(), arc.end()}) {
-        for (const double turn : {-kTwoPi, 0.0, kTwoPi}) {
-          const double a = ray + turn;
-          if (a >= lo - kNear && a <= hi + kNear) {
-            near_axis = near_axis || a <= lo + kNear || a >= hi - kNear;
-            ++inside;
-            break;
-          }
-        }
-      }
-      // The quadrant's start, on its horizontal axis: angle 0 or pi.
-      const double axis = q == 0 || q == 3 ? 0.0 : std::numbers::pi;
-      if (inside == 0) {
-        state_[q] = arc.ContainsAngle((q + 0.5) * kQuarter) ? kIn : kOut;
-      } else if (inside == 1 && !near_axis) {
-        state_[q] = kOneRay;
-        first_in_[q] = arc.ContainsAngle(axis);
-      } else {
-        state_[q] = kTest;
-      }
-    }
-  }
+        quadrants_(arc) {}
 
   int64_t pixels() const { return pixels_; }
 
@@ -950,7 +1041,11 @@ class ArcSink {
   }
 
  private:
-  enum State : uint8_t { kOut, kIn, kOneRay, kTest };
+  using State = QuadrantSide;
+  static constexpr State kOut = QuadrantSide::kOut;
+  static constexpr State kIn = QuadrantSide::kIn;
+  static constexpr State kOneRay = QuadrantSide::kOneRay;
+  static constexpr State kTest = QuadrantSide::kTest;
 
   // The run of offsets from (dx1, dy1) to (dx2, dy2), one axis fixed, whose
   // first pixel is at p, the next `step` bytes on.
@@ -961,21 +1056,8 @@ class ArcSink {
       const bool right = dx1 >= 0;
       const bool up = dy1 <= 0 && dy2 <= 0;
       const int q = up ? (right ? 0 : 1) : (right ? 3 : 2);
-      state = state_[q];
-      if (state == kOneRay && walk_order_) {
-        if (crossed_[q]) {
-          state = first_in_[q] ? kOut : kIn;
-        } else {
-          // The far end of a row run is the one nearer the vertical axis.
-          const bool far_in = right ? arc_.Contains(dx1, dy1) : arc_.Contains(dx2, dy2);
-          if (far_in == first_in_[q]) {
-            state = far_in ? kIn : kOut;
-          } else {
-            crossed_[q] = true;
-            state = kTest;
-          }
-        }
-      } else if (state == kOneRay) {
+      state = quadrants_.side[q];
+      if (state == kOneRay) {
         const bool first = arc_.Contains(dx1, dy1);
         state = n > 1 && first != arc_.Contains(dx2, dy2) ? kTest : (first ? kIn : kOut);
       }
@@ -1003,11 +1085,7 @@ class ArcSink {
   uint8_t attr_;
   int64_t cx_, cy_;
   ArcRange arc_;
-  bool walk_order_;
-  // Per quadrant, counter-clockwise from the upper right.
-  std::array<State, 4> state_{};
-  std::array<bool, 4> first_in_{};  // kOneRay: the side at the horizontal axis
-  std::array<bool, 4> crossed_{};   // kOneRay in walk order: the ray is behind
+  ArcQuadrants quadrants_;
   int64_t pixels_ = 0;
 };
 
@@ -1229,6 +1307,10 @@ struct MarkedWalls {
   static constexpr uint8_t kUnseen = 0;
   static constexpr uint8_t kPlain = 1;   // held no pixel of the fill colour
   static constexpr uint8_t kMarked = 2;  // has marks
+  // Holds neither colour at all, so is open from edge to edge, until the
+  // fill paints in it: found when a whole row is looked at for walls, so
+  // that the next look at it costs nothing.
+  static constexpr uint8_t kClear = 3;
 
   Page& page;
   FillScratch& scratch;
@@ -1271,16 +1353,32 @@ struct MarkedWalls {
   }
 
   // From x, past the blocks of kBlock pixels up to `to` that hold neither
-  // border nor fill; returns where the first other block starts.
+  // border nor fill; returns where the first other block starts, or to + 1
+  // when there is none. A rest shorter than a block is looked at as the
+  // block that ends at `to`, when that starts no earlier than x did.
   static constexpr int kBlock = 128;
-  int SkipBlocksWithout(const uint8_t* row, int x, int to) const {
-    for (; x + kBlock - 1 <= to; x += kBlock) {
-      uint8_t any = 0;
-      for (int i = 0; i < kBlock; ++i) {
-        any |= static_cast<uint8_t>((row[x + i] == border ? 0xFF : 0) | (row[x + i] == fill ? 0xFF : 0));
-      }
-      if (any != 0) break;
+  bool BlockHasWall(const uint8_t* p) const {
+    uint8_t any = 0;
+    for (int i = 0; i < kBlock; ++i) {
+      any |= static_cast<uint8_t>((p[i] == border ? 0xFF : 0) | (p[i] == fill ? 0xFF : 0));
     }
+    return any != 0;
+  }
+  // Whether n pixels from p hold either colour: in one pass, for a whole row
+  // that is most likely open, as under a span as wide as the page.
+  bool HoldsEither(const uint8_t* p, int n) const {
+    uint8_t any = 0;
+    for (int i = 0; i < n; ++i) {
+      any |= static_cast<uint8_t>((p[i] == border ? 0xFF : 0) | (p[i] == fill ? 0xFF : 0));
+    }
+    return any != 0;
+  }
+  int SkipBlocksWithout(const uint8_t* row, int x, int to) const {
+    const int from = x;
+    for (; x + kBlock - 1 <= to; x += kBlock) {
+      if (BlockHasWall(row + x)) return x;
+    }
+    if (x <= to && to - (kBlock - 1) >= from && !BlockHasWall(row + to - (kBlock - 1))) return to + 1;
     return x;
   }
 
@@ -1330,12 +1428,19 @@ struct MarkedWalls {
   }
   template <bool kOpen>
   int Next(int y, int from, int to) {
+    uint8_t& state = scratch.row_state[static_cast<size_t>(y)];
+    if (state == kClear) return kOpen && from <= to ? from : to + 1;
     if constexpr (!kOpen) {
       // Where a row not looked at yet holds neither colour, it is open
       // whatever its marks would be: it need not be looked at for that.
-      if (scratch.row_state[static_cast<size_t>(y)] == kUnseen) {
+      if (state == kUnseen) {
         const int wall = Forward<false, false>(page.Row(y), nullptr, from, to);
-        if (wall > to) return wall;
+        if (wall > to) {
+          if (from == 0 && to == page.width - 1) state = kClear;
+          return wall;
+        }
+        // Up to there it holds neither colour: open whatever the marks.
+        from = wall;
       }
     }
     const uint8_t* marks = Marks(y);
@@ -1344,6 +1449,7 @@ struct MarkedWalls {
   }
   template <bool kOpen>
   int Last(int y, int from, int to) {
+    if (scratch.row_state[static_cast<size_t>(y)] == kClear) return kOpen && from <= to ? to : from - 1;
     const uint8_t* marks = Marks(y);
     const uint8_t* row = page.Row(y);
     return marks ? Backward<kOpen, true>(row, marks, from, to) : Backward<kOpen, false>(row, nullptr, from, to);
@@ -1351,7 +1457,9 @@ struct MarkedWalls {
 
   // Painting a row's pixels of the fill colour makes them walls.
   void Unmark(int y, int from, int to) {
-    if (scratch.row_state[static_cast<size_t>(y)] != kMarked) return;
+    uint8_t& state = scratch.row_state[static_cast<size_t>(y)];
+    if (state == kClear) state = kPlain;
+    if (state != kMarked) return;
     std::memset(scratch.marks.data() + static_cast<size_t>(y) * page.width + from, 0,
                 static_cast<size_t>(to - from + 1));
   }
@@ -1379,6 +1487,21 @@ struct MarkedWalls {
     uint8_t* row = page.Row(y);
     int64_t walls = 0;
     int x = from;
+    if constexpr (!kHasMarks) {
+      // Whole blocks byte by byte in a form the vectoriser takes, with masks
+      // of 0xFF; a block's walls fit in a byte.
+      for (; x + kBlock - 1 <= to; x += kBlock) {
+        uint8_t* p = row + x;
+        uint8_t block_walls = 0;
+        for (int i = 0; i < kBlock; ++i) {
+          const uint8_t is_border = p[i] == border ? 0xFF : 0;
+          const uint8_t is_fill = p[i] == fill ? 0xFF : 0;
+          block_walls = static_cast<uint8_t>(block_walls - (is_border | is_fill));
+          p[i] = static_cast<uint8_t>((border & is_border) | (fill & ~is_border));
+        }
+        walls += block_walls;
+      }
+    }
     if constexpr (kWordScans) {
       for (; x + 7 <= to; x += 8) {
         const uint64_t wall = WallBits<kHasMarks>(row, marks, x);
@@ -1407,7 +1530,7 @@ struct MarkedWalls {
     int rows = 0;
     for (int r = y; r >= 0 && r < page.height; r += dy, ++rows) {
       uint8_t& state = scratch.row_state[static_cast<size_t>(r)];
-      if (state == kUnseen && Forward<false, false>(page.Row(r), nullptr, 0, width - 1) == width) {
+      if (state == kUnseen && !HoldsEither(page.Row(r), width)) {
         // No border and no fill colour at all: plain and open.
         state = kPlain;
       } else if (!OpenAcross(r, 0, width - 1)) {
@@ -1553,7 +1676,7 @@ int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, doub
   if (page.width > 0 && page.height > 0 && outline.WhollyOn(page, cx, cy) && outline.max_v() < kMaxArcRows) {
     pixels = DrawArcWhole(page, outline, arc, cx, cy, attr);
   } else {
-    ArcSink sink(page, attr, cx, cy, arc, false);
+    ArcSink sink(page, attr, cx, cy, arc);
     outline.Trace(page, cx, cy, sink);
     pixels = sink.pixels();
   }
