@@ -62,11 +62,15 @@ def run_measured(command, cwd, stderr_path):
             if rss:
                 samples.append((time.monotonic() - start, rss))
                 peak_kib = max(peak_kib, hwm or rss)
-            time.sleep(0.05)
+            # Often enough that a run of a tenth of a second, as a storm at
+            # the menu now is, still has a few samples past its start-up.
+            time.sleep(0.01)
     wall_s = time.monotonic() - start
     first = [rss for t, rss in samples if t <= wall_s / 2]
     second = [rss for t, rss in samples if t > wall_s / 2]
     return {
+        "samples_first_half": len(first),
+        "samples_second_half": len(second),
         "exit": os.waitstatus_to_exitcode(status),
         "wall_s": round(wall_s, 1),
         "peak_rss_mib": round(peak_kib / 1024, 1),
@@ -80,8 +84,10 @@ def memory_problems(result, max_rss_mib, flat):
     if max_rss_mib and result["peak_rss_mib"] > max_rss_mib:
         problems.append("peak resident memory %.1f MiB above %.1f MiB" % (result["peak_rss_mib"], max_rss_mib))
     first, second = result["rss_first_half_max_mib"], result["rss_second_half_max_mib"]
-    # Runs shorter than a few samples say nothing about growth.
-    if flat and first and second and second > first * 1.1 + 4:
+    # Runs shorter than a few samples a half say nothing about growth: the
+    # first may be taken before the program has even been loaded.
+    enough = min(result["samples_first_half"], result["samples_second_half"]) >= 5
+    if flat and enough and first and second and second > first * 1.1 + 4:
         problems.append("resident memory grew from %.1f MiB in the first half to %.1f MiB in the second"
                         % (first, second))
     return problems
