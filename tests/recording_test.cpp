@@ -140,7 +140,10 @@ std::vector<ShownFrame> DecodeGif(const fs::path& file) {
     const GifImageDesc& d = image.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
-        const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+        const int index = image.RasterBits[y * d.Width + x];
+        if (index == control.TransparentColor) continue;  // the frame before shows through
+        EXPECT_LT(index, map->ColorCount) << "frame " << i;
+        const GifColorType c = map->Colors[index];
         canvas[static_cast<size_t>(d.Top + y) * kWidth + d.Left + x] =
             (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
       }

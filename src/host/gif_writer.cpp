@@ -131,7 +131,7 @@ class LzwBlocks {
   int bits_ = 0;
   uint32_t limit_ = 0;
   uint32_t next_ = 0;
-  static constexpr int kMostDirectBits = 4;
+  static constexpr int kMostDirectBits = 5;
   static constexpr int kHashBits = 13;
   static constexpr uint32_t kHashSize = 1u << kHashBits;
   static constexpr uint32_t kEmpty = ~0u;  // no key is all ones: a prefix code is below 4095
@@ -221,13 +221,25 @@ GifAnimationWriter::~GifAnimationWriter() {
 
 int GifAnimationWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
   auto* self = static_cast<GifAnimationWriter*>(gif->UserData);
+  // giflib writes a few bytes at a time: they go to the file a megabyte at once.
+  constexpr size_t kOutputBytes = 1 << 20;
   try {
-    self->file_.Write(bytes, static_cast<size_t>(count));
+    self->output_.insert(self->output_.end(), bytes, bytes + count);
+    if (self->output_.size() >= kOutputBytes) self->FlushOutput();
   } catch (const HostError& e) {
     self->write_error_ = e.what();
     return 0;  // giflib reports a write error; Fail() gives the reason
+  } catch (const std::bad_alloc&) {
+    self->write_error_ = "cannot write " + self->file_.path().string() + ": out of memory";
+    return 0;
   }
   return count;
+}
+
+void GifAnimationWriter::FlushOutput() {
+  if (output_.empty()) return;
+  file_.Write(output_.data(), output_.size());
+  output_.clear();
 }
 
 void GifAnimationWriter::Fail(int gif_error) const {
@@ -261,6 +273,7 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Pix
   if (whole) changed = {0, 0, picture.width, picture.height};
   if (changed.empty()) return;
   out.colours = std::move(colours);
+  out.used = palette.size();
   native_width_ = picture.width;
   native_height_ = picture.height;
   // The picture at its own size as indices: a small open hash from colour to index.
@@ -305,11 +318,18 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Pix
   while (x0 < x1 && columns_[x0] < changed.x) ++x0;
   while (x1 > x0 && columns_[x1 - 1] >= changed.x + changed.w) --x1;
   out.pixels.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
+  int last_row = -1;  // the source row of the output row before, when it was scaled here
   for (int y = 0; y < kRecordingHeight; ++y) {
     const int source_row = source_index(y, picture.height, kRecordingHeight);
     if (source_row < changed.y || source_row >= changed.y + changed.h) continue;
-    const uint8_t* row = native_.data() + static_cast<size_t>(source_row) * static_cast<size_t>(picture.width);
     uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+    if (source_row == last_row) {
+      // A row taller than one output row: the one above again.
+      std::memcpy(dst + x0, dst - kRecordingWidth + x0, static_cast<size_t>(x1 - x0));
+      continue;
+    }
+    last_row = source_row;
+    const uint8_t* row = native_.data() + static_cast<size_t>(source_row) * static_cast<size_t>(picture.width);
     for (int x = x0; x < x1; ++x) dst[x] = row[columns_[x]];
   }
 }
@@ -334,12 +354,14 @@ void GifAnimationWriter::Finish(int64_t end_ns) {
   GifFileType* gif = gif_;
   gif_ = nullptr;
   if (EGifCloseFile(gif, &error) != GIF_OK) Fail(error);
+  FlushOutput();
   file_.Commit();
 }
 
 void GifAnimationWriter::WritePending(int64_t delay_cs) {
   int x0 = 0, y0 = 0, x1 = kRecordingWidth, y1 = kRecordingHeight;
-  if (have_written_ && SameColours(latest_.colours, written_.colours)) {
+  const bool same_colours = have_written_ && SameColours(latest_.colours, written_.colours);
+  if (same_colours) {
     // Only the rectangle that changed; at least one pixel, for the delay.
     x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
     for (int y = 0; y < kRecordingHeight; ++y) {
@@ -358,7 +380,7 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
   }
   // A delay too long for one frame continues in one-pixel frames that change nothing.
   const int64_t first = std::min(delay_cs, kLongestDelayCs);
-  WriteImage(x0, y0, x1 - x0, y1 - y0, first, latest_);
+  WriteImage(x0, y0, x1 - x0, y1 - y0, first, latest_, have_written_ && same_colours ? &written_ : nullptr);
   written_.colours = latest_.colours;
   written_.pixels.resize(latest_.pixels.size());
   for (int y = y0; y < y1; ++y) {
@@ -371,7 +393,8 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
   }
 }
 
-void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture) {
+void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture,
+                                    const Indexed* unchanged) {
   auto frame = std::make_shared<Coded>();
   frame->x = x;
   frame->y = y;
@@ -379,10 +402,28 @@ void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs
   frame->h = h;
   frame->delay_cs = delay_cs;
   frame->colours = picture.colours;
+  if (unchanged) {
+    // The first index past the palette; a full table is doubled for it (up to 256).
+    if (picture.used < frame->colours.size()) {
+      frame->transparent = static_cast<int>(picture.used);
+    } else if (frame->colours.size() < 256) {
+      frame->transparent = static_cast<int>(frame->colours.size());
+      frame->colours.resize(2 * frame->colours.size(), GifColorType{0, 0, 0});
+    }
+  }
   frame->indices.resize(static_cast<size_t>(w) * h);
   for (int row = 0; row < h; ++row) {
-    std::memcpy(frame->indices.data() + static_cast<size_t>(row) * w,
-                picture.pixels.data() + static_cast<size_t>(y + row) * kRecordingWidth + x, static_cast<size_t>(w));
+    const size_t at = static_cast<size_t>(y + row) * kRecordingWidth + x;
+    uint8_t* dst = frame->indices.data() + static_cast<size_t>(row) * w;
+    if (frame->transparent < 0) {
+      std::memcpy(dst, picture.pixels.data() + at, static_cast<size_t>(w));
+      continue;
+    }
+    // Unchanged pixels are all one index: long runs, quick to code and small.
+    const uint8_t* now = picture.pixels.data() + at;
+    const uint8_t* before = unchanged->pixels.data() + at;
+    const auto t = static_cast<uint8_t>(frame->transparent);
+    for (int i = 0; i < w; ++i) dst[i] = now[i] == before[i] ? t : now[i];
   }
   {
     std::lock_guard lock(mutex_);
@@ -415,7 +456,7 @@ void GifAnimationWriter::PutFrame(const Coded& frame) {
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = static_cast<int>(frame.delay_cs);
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = frame.transparent >= 0 ? frame.transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension));

@@ -42,6 +42,7 @@ class GifAnimationWriter : public AnimationWriter {
   struct Indexed {
     std::vector<uint8_t> pixels;
     std::vector<GifColorType> colours;
+    size_t used = 0;  // the colours of the palette; the rest of the table is padding
   };
   static int WriteBytes(GifFileType* gif, const GifByteType* bytes, int count);
   [[noreturn]] void Fail(int gif_error) const;
@@ -52,11 +53,15 @@ class GifAnimationWriter : public AnimationWriter {
   void WritePending(int64_t delay_cs);
   // Queues a frame of the rectangle of picture for the coders, and writes
   // the frames before it that are coded.
-  void WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture);
+  // Pixels the same in `unchanged` (when given) are written as the
+  // transparent index, which shows the frame before through.
+  void WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture,
+                  const Indexed* unchanged = nullptr);
   // A frame on its way to the file: its rectangle's indices, then its codes.
   struct Coded {
     int x = 0, y = 0, w = 0, h = 0;
     int64_t delay_cs = 0;
+    int transparent = -1;  // the index that leaves the pixel as it was, if any
     std::vector<GifColorType> colours;
     std::vector<uint8_t> indices;
     std::vector<uint8_t> blocks;  // the LZW sub-blocks
@@ -67,6 +72,8 @@ class GifAnimationWriter : public AnimationWriter {
   // every frame queued. Throws HostError.
   void WriteCoded(bool all);
   void PutFrame(const Coded& frame);
+  // Writes out the bytes giflib has handed over; throws HostError.
+  void FlushOutput();
   void Work();
   void StopWorkers();
 
@@ -81,6 +88,7 @@ class GifAnimationWriter : public AnimationWriter {
   bool have_written_ = false;
   int64_t pending_cs_ = 0;
   std::string write_error_;  // why the last write failed
+  std::vector<uint8_t> output_;  // bytes on their way to the file, in big writes
   // The frames in the order they are written, and those waiting for a coder.
   std::deque<std::shared_ptr<Coded>> order_;
   std::deque<std::shared_ptr<Coded>> queue_;
