@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 
 #include "host/host_error.h"
@@ -252,27 +253,35 @@ void GifAnimationWriter::Check(int result) const {
   if (result != GIF_OK) Fail(gif_ ? gif_->Error : 0);
 }
 
-void GifAnimationWriter::Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out) {
-  // The palette of the mode, each colour once (a GIF palette has 2^n entries).
+void GifAnimationWriter::Index(const Display& display, const Frame& picture, const FrameChanges& changed,
+                               Indexed& out) {
+  // The palette of the mode, each colour once (a GIF palette has 2^n entries);
+  // found again only when the screen's colours change.
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const int entries = std::max(2, display.info().attribute_count);
-  std::vector<uint32_t> palette;
-  for (int i = 0; i < entries; ++i) {
-    if (std::find(palette.begin(), palette.end(), table[i]) == palette.end()) palette.push_back(table[i]);
+  if (table != table_ || entries != entries_) {
+    table_ = table;
+    entries_ = entries;
+    palette_.clear();
+    for (int i = 0; i < entries; ++i) {
+      if (std::find(palette_.begin(), palette_.end(), table[i]) == palette_.end()) palette_.push_back(table[i]);
+    }
+    size_t size = 2;
+    while (size < palette_.size()) size *= 2;
+    colours_.assign(size, GifColorType{0, 0, 0});
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      colours_[i] = GifColorType{static_cast<GifByteType>(palette_[i] >> 16),
+                                 static_cast<GifByteType>(palette_[i] >> 8), static_cast<GifByteType>(palette_[i])};
+    }
   }
-  size_t size = 2;
-  while (size < palette.size()) size *= 2;
-  std::vector<GifColorType> colours(size, GifColorType{0, 0, 0});
-  for (size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
-                              static_cast<GifByteType>(palette[i])};
-  }
-  // With the same palette and size, only the part that changed is indexed again.
-  const bool whole = !SameColours(colours, out.colours) || picture.width != native_width_ ||
+  const std::vector<uint32_t>& palette = palette_;
+  // With the same palette and size, only the parts that changed are indexed again.
+  const bool whole = !SameColours(colours_, out.colours) || picture.width != native_width_ ||
                      picture.height != native_height_ || out.pixels.empty();
-  if (whole) changed = {0, 0, picture.width, picture.height};
-  if (changed.empty()) return;
-  out.colours = std::move(colours);
+  const PixelRect all{0, 0, picture.width, picture.height};
+  const std::span<const PixelRect> parts = whole ? std::span<const PixelRect>(&all, 1) : std::span(changed.rects);
+  if (parts.empty()) return;
+  if (whole) out.colours = colours_;
   out.used = palette.size();
   native_width_ = picture.width;
   native_height_ = picture.height;
@@ -292,49 +301,53 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Pix
     values[h] = static_cast<int16_t>(i);
   }
   native_.resize(picture.pixels.size());
-  uint32_t last_colour = palette[0];
-  uint8_t last_index = 0;
-  for (int y = changed.y; y < changed.y + changed.h; ++y) {
-    const size_t row = static_cast<size_t>(y) * picture.width;
-    for (int x = changed.x; x < changed.x + changed.w; ++x) {
-      const uint32_t c = picture.pixels[row + x];
-      if (c != last_colour) {
-        // Every pixel drawn is a palette colour; anything else would be drawn as the first.
-        const int16_t v = values[slot_of(c)];
-        last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
-        last_colour = c;
-      }
-      native_[row + x] = last_index;
-    }
-  }
   // Nearest neighbour: each output pixel takes the source pixel under its centre.
   const auto source_index = [](int i, int source_count, int count) {
     return static_cast<int>((2 * static_cast<int64_t>(i) + 1) * source_count / (2 * static_cast<int64_t>(count)));
   };
   columns_.resize(kRecordingWidth);
   for (int x = 0; x < kRecordingWidth; ++x) columns_[x] = source_index(x, picture.width, kRecordingWidth);
-  // The output columns and rows whose source pixels are in the part (both in order).
-  int x0 = 0, x1 = kRecordingWidth;
-  while (x0 < x1 && columns_[x0] < changed.x) ++x0;
-  while (x1 > x0 && columns_[x1 - 1] >= changed.x + changed.w) --x1;
+  rows_.resize(kRecordingHeight);
+  for (int y = 0; y < kRecordingHeight; ++y) rows_[y] = source_index(y, picture.height, kRecordingHeight);
   out.pixels.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
-  int last_row = -1;  // the source row of the output row before, when it was scaled here
-  for (int y = 0; y < kRecordingHeight; ++y) {
-    const int source_row = source_index(y, picture.height, kRecordingHeight);
-    if (source_row < changed.y || source_row >= changed.y + changed.h) continue;
-    uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
-    if (source_row == last_row) {
-      // A row taller than one output row: the one above again.
-      std::memcpy(dst + x0, dst - kRecordingWidth + x0, static_cast<size_t>(x1 - x0));
-      continue;
+  uint32_t last_colour = palette[0];
+  uint8_t last_index = 0;
+  for (const PixelRect& part : parts) {
+    for (int y = part.y; y < part.y + part.h; ++y) {
+      const size_t row = static_cast<size_t>(y) * picture.width;
+      for (int x = part.x; x < part.x + part.w; ++x) {
+        const uint32_t c = picture.pixels[row + x];
+        if (c != last_colour) {
+          // Every pixel drawn is a palette colour; anything else would be drawn as the first.
+          const int16_t v = values[slot_of(c)];
+          last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
+          last_colour = c;
+        }
+        native_[row + x] = last_index;
+      }
     }
-    last_row = source_row;
-    const uint8_t* row = native_.data() + static_cast<size_t>(source_row) * static_cast<size_t>(picture.width);
-    for (int x = x0; x < x1; ++x) dst[x] = row[columns_[x]];
+    // The output columns and rows whose source pixels are in the part (both in order).
+    int x0 = 0, x1 = kRecordingWidth;
+    while (x0 < x1 && columns_[x0] < part.x) ++x0;
+    while (x1 > x0 && columns_[x1 - 1] >= part.x + part.w) --x1;
+    int y0 = 0, y1 = kRecordingHeight;
+    while (y0 < y1 && rows_[y0] < part.y) ++y0;
+    while (y1 > y0 && rows_[y1 - 1] >= part.y + part.h) --y1;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+      if (y > y0 && rows_[y] == rows_[y - 1]) {
+        // A row taller than one output row: the one above again.
+        std::memcpy(dst + x0, dst - kRecordingWidth + x0, static_cast<size_t>(x1 - x0));
+        continue;
+      }
+      const uint8_t* src = native_.data() + static_cast<size_t>(rows_[y]) * static_cast<size_t>(picture.width);
+      for (int x = x0; x < x1; ++x) dst[x] = src[columns_[x]];
+    }
   }
 }
 
-void GifAnimationWriter::Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) {
+void GifAnimationWriter::Add(const Display& display, const Frame& picture, const FrameChanges& changed,
+                             int64_t at_ns) {
   const int64_t at_cs = Hundredths(at_ns);
   if (have_pending_ && at_cs - pending_cs_ >= kShortestDelayCs) {
     WritePending(at_cs - pending_cs_);

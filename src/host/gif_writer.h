@@ -11,6 +11,7 @@
 // worker threads and written in order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <condition_variable>
@@ -34,7 +35,7 @@ class GifAnimationWriter : public AnimationWriter {
   explicit GifAnimationWriter(const std::filesystem::path& file);
   ~GifAnimationWriter() override;
 
-  void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) override;
+  void Add(const Display& display, const Frame& picture, const FrameChanges& changed, int64_t at_ns) override;
   void Finish(int64_t end_ns) override;
 
  private:
@@ -48,7 +49,7 @@ class GifAnimationWriter : public AnimationWriter {
   [[noreturn]] void Fail(int gif_error) const;
   void Check(int result) const;
   // Brings out up to picture, given the part that changed since the last call.
-  void Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out);
+  void Index(const Display& display, const Frame& picture, const FrameChanges& changed, Indexed& out);
   // Writes the pending picture, shown for delay_cs.
   void WritePending(int64_t delay_cs);
   // Queues a frame of the rectangle of picture for the coders, and writes
@@ -80,7 +81,12 @@ class GifAnimationWriter : public AnimationWriter {
   RecordingFile file_;
   GifFileType* gif_ = nullptr;
   std::vector<uint8_t> native_;  // the picture at its own size, as indices
-  std::vector<int> columns_;
+  std::vector<int> columns_, rows_;  // the source column and row of each output one
+  // The screen's colours last seen, and the palette made of them.
+  std::array<uint32_t, 256> table_{};
+  int entries_ = 0;
+  std::vector<uint32_t> palette_;
+  std::vector<GifColorType> colours_;
   int native_width_ = 0, native_height_ = 0;
   Indexed latest_;   // the last picture added
   Indexed written_;  // the last picture written

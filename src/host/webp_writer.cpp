@@ -105,7 +105,9 @@ void WebpAnimationWriter::StopWorkers() {
   workers_.clear();
 }
 
-void WebpAnimationWriter::Add(const Display&, const Frame& picture, PixelRect changed, int64_t at_ns) {
+void WebpAnimationWriter::Add(const Display&, const Frame& picture, const FrameChanges& changes,
+                              int64_t at_ns) {
+  PixelRect changed = changes.bounds;
   const int64_t at_ms = Milliseconds(at_ns);
   if (have_pending_ && at_ms - pending_ms_ >= kShortestDurationMs) SubmitPending();
   // A picture shown too briefly gives way to the next, from its own time on.

@@ -35,7 +35,7 @@ class WebpAnimationWriter : public AnimationWriter {
   explicit WebpAnimationWriter(const std::filesystem::path& file);
   ~WebpAnimationWriter() override;
 
-  void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) override;
+  void Add(const Display& display, const Frame& picture, const FrameChanges& changed, int64_t at_ns) override;
   void Finish(int64_t end_ns) override;
 
  private:
