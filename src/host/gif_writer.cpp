@@ -1,6 +1,7 @@
 #include "host/gif_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <span>
@@ -54,18 +55,47 @@ class LzwBlocks {
       limit_ = 1u << bits_;
       next_ = eoi + 1;
     };
+    // The strings of one pixel repeated, p, pp, ppp..., have their codes in
+    // runs_[p] (as long as the table holds them): a run in the picture
+    // (transparent pixels, a filled area) is followed without a lookup for
+    // each pixel. The codes are the ones the lookups would find.
+    for (uint32_t p = 0; p < alphabet; ++p) runs_[p].assign(1, static_cast<uint16_t>(p));
+    const auto reset_runs = [&]() {
+      for (uint32_t p = 0; p < alphabet; ++p) {
+        if (runs_[p].size() > 1) runs_[p].resize(1);
+      }
+    };
     reset();
     Put(clear);
     bool first = true;
     uint32_t current = 0;
+    uint32_t run_pixel = 0;  // current is run_pixel repeated run_length times, when run_length > 0
+    size_t run_length = 0;
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
       for (int x = 0; x < w; ++x) {
         const uint32_t pixel = row[x];
         if (first) {
           current = pixel;
+          run_pixel = pixel;
+          run_length = 1;
           first = false;
           continue;
+        }
+        if (run_length > 0 && pixel == run_pixel) {
+          size_t run = 1;
+          while (x + static_cast<int>(run) < w && row[x + run] == pixel) ++run;
+          const std::vector<uint16_t>& chain = runs_[pixel];
+          if (run_length + run <= chain.size()) {
+            run_length += run;
+            current = chain[run_length - 1];
+            x += static_cast<int>(run) - 1;
+            continue;
+          }
+          // The longest string of the run known, then the pixel that ends it.
+          x += static_cast<int>(chain.size() - run_length);
+          run_length = chain.size();
+          current = chain.back();
         }
         uint32_t* entry;
         uint32_t value;
@@ -73,6 +103,7 @@ class LzwBlocks {
           entry = &direct_[(static_cast<size_t>(current) << min_bits) | pixel];
           if ((*entry >> 12) == stamp_) {
             current = *entry & 0xfffu;
+            run_length = 0;
             continue;
           }
           value = stamp_ << 12;
@@ -83,6 +114,7 @@ class LzwBlocks {
           entry = &hash_[slot];
           if (*entry != kEmpty) {
             current = *entry & 0xfffu;
+            run_length = 0;
             continue;
           }
           value = key << 12;
@@ -91,10 +123,14 @@ class LzwBlocks {
         if (next_ >= kCodes - 1) {
           Put(clear);
           reset();
+          reset_runs();
         } else {
+          if (run_length > 0 && pixel == run_pixel) runs_[pixel].push_back(static_cast<uint16_t>(next_));
           *entry = value | next_++;
         }
         current = pixel;
+        run_pixel = pixel;
+        run_length = 1;
       }
     }
     Put(current);
@@ -138,6 +174,7 @@ class LzwBlocks {
   static constexpr uint32_t kEmpty = ~0u;  // no key is all ones: a prefix code is below 4095
   uint32_t stamp_ = 0;
   std::vector<uint32_t> direct_;  // stamp << 12 | code
+  std::array<std::vector<uint16_t>, 256> runs_;  // the codes of p, pp, ppp... for each pixel p
   uint32_t hash_[kHashSize];      // (prefix code << 8 | pixel) << 12 | code
 };
 
