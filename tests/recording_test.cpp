@@ -326,8 +326,8 @@ TEST_F(RecordingTest, AWholeRunIsRecordedFromTheFirstBoundaryToOneFrameAfterTheL
 }
 
 // Frames that hold only a part of the picture: one pixel at an odd place,
-// two far corners at once, a colour change (all of the picture), a new mode
-// (a new size). Each frame decodes to the picture shown, exactly.
+// two far corners at once, upright stripes (rows the same), a colour change
+// (all of the picture), a new mode (a new size). Each frame decodes to the picture shown, exactly.
 TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
   using glimpt::DisplayMode;
   const std::vector<std::function<void(glimpt::Display&)>> steps = {
@@ -338,6 +338,12 @@ TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
         d.PlotPoint({317, 5}, 4);
       },
       [](glimpt::Display& d) { d.PlotPoint({3, 7}, 0); },  // back as it was before
+      [](glimpt::Display& d) {
+        // Upright stripes far apart: many rows the same.
+        d.DrawLine({20, 0}, {20, 199}, 5);
+        d.DrawLine({21, 0}, {21, 199}, 6);
+        d.DrawLine({300, 0}, {300, 199}, 7);
+      },
       [](glimpt::Display& d) {
         std::vector<int32_t> palette(256, -1);
         palette[4] = 0x3f;  // one colour of the screen changes

@@ -71,7 +71,60 @@ class LzwBlocks {
     uint32_t current = 0;
     uint32_t run_pixel = 0;  // current is run_pixel repeated run_length times, when run_length > 0
     size_t run_length = 0;
+    // Rows come in blocks. A block the same as the next is coded from a clear
+    // code and its string ended with it; the next, starting from a clear code
+    // too, then has the same codes, written again without a lookup (a picture
+    // of the same rows, as one of upright stripes, is coded once a block).
+    const int block_rows = std::max(1, kBlockPixels / w);
+    const auto same_rows = [&](int a, int b, int rows) {
+      for (int r = 0; r < rows; ++r) {
+        if (std::memcmp(pixels + static_cast<size_t>(a + r) * stride, pixels + static_cast<size_t>(b + r) * stride,
+                        static_cast<size_t>(w)) != 0) {
+          return false;
+        }
+      }
+      return true;
+    };
+    bool ended = false;     // the string before was ended with its block
+    int recorded_rows = 0;  // the rows of the block before, when its codes are in recorded_
+    int record_until = -1;  // the row after the block being recorded
     for (int y = 0; y < h; ++y) {
+      if (y % block_rows == 0) {
+        const int rows = std::min(block_rows, h - y);
+        if (ended && recorded_rows == rows && same_rows(y - block_rows, y, rows)) {
+          Put(clear);
+          for (const uint32_t code : recorded_) PutBits(code & 0xfffu, static_cast<int>(code >> 12));
+          y += rows - 1;
+          continue;
+        }
+        // (Not for a block of one pixel only: runs are quick to code already,
+        // and a clear code would cost what the table has learnt.)
+        const uint8_t* top = pixels + static_cast<size_t>(y) * stride;
+        if (y + block_rows < h && std::min(block_rows, h - y - block_rows) == rows &&
+            std::find_if(top, top + w, [&](uint8_t p) { return p != top[0]; }) != top + w &&
+            same_rows(y, y + block_rows, rows)) {
+          if (!first) {
+            if (!ended) Put(current);
+            Put(clear);
+            reset();
+            reset_runs();
+            first = true;
+          }
+          recording_ = true;
+          recorded_.clear();
+          record_until = y + rows;
+          recorded_rows = rows;
+        } else {
+          if (ended) {
+            Put(clear);
+            reset();
+            reset_runs();
+            first = true;
+          }
+          recorded_rows = 0;
+        }
+        ended = false;
+      }
       const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
       for (int x = 0; x < w; ++x) {
         const uint32_t pixel = row[x];
@@ -132,8 +185,13 @@ class LzwBlocks {
         run_pixel = pixel;
         run_length = 1;
       }
+      if (y + 1 == record_until) {
+        Put(current);
+        recording_ = false;
+        ended = true;
+      }
     }
-    Put(current);
+    if (!ended) Put(current);
     Put(eoi);
     if (used_ > 0) Byte(static_cast<uint8_t>(acc_));
     if (bytes_.size() > block_start_) bytes_[block_start_] = static_cast<uint8_t>(bytes_.size() - block_start_ - 1);
@@ -144,14 +202,18 @@ class LzwBlocks {
  private:
   static constexpr uint32_t kCodes = 4096;
   void Put(uint32_t code) {
+    if (recording_) recorded_.push_back(static_cast<uint32_t>(bits_) << 12 | code);
+    PutBits(code, bits_);
+    if (next_ >= limit_ && code < kCodes && bits_ < 12) limit_ = 1u << ++bits_;
+  }
+  void PutBits(uint32_t code, int bits) {
     acc_ |= code << used_;
-    used_ += bits_;
+    used_ += bits;
     while (used_ >= 8) {
       Byte(static_cast<uint8_t>(acc_));
       acc_ >>= 8;
       used_ -= 8;
     }
-    if (next_ >= limit_ && code < kCodes && bits_ < 12) limit_ = 1u << ++bits_;
   }
   void Byte(uint8_t b) {
     if (bytes_.size() == block_start_) bytes_.push_back(0);  // the size, filled in when known
@@ -174,7 +236,10 @@ class LzwBlocks {
   static constexpr uint32_t kEmpty = ~0u;  // no key is all ones: a prefix code is below 4095
   uint32_t stamp_ = 0;
   std::vector<uint32_t> direct_;  // stamp << 12 | code
-  std::array<std::vector<uint16_t>, 256> runs_;  // the codes of p, pp, ppp... for each pixel p
+  std::array<std::vector<uint16_t>, 256> runs_;
+  static constexpr int kBlockPixels = 32 * 640;
+  bool recording_ = false;
+  std::vector<uint32_t> recorded_;  // the codes of a block: width << 12 | code  // the codes of p, pp, ppp... for each pixel p
   uint32_t hash_[kHashSize];      // (prefix code << 8 | pixel) << 12 | code
 };
 
