@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -28,6 +29,17 @@ constexpr int64_t kLongestDurationMs = (1 << 24) - 1;
 // is tried as well and the smaller kept: for pictures of many colours it is
 // up to a third smaller (the gallery's Palette Prism would pass 2 MB).
 constexpr size_t kTryHarderBytes = 4096;
+
+// Changes in more rectangles than this are scaled as their bounds.
+constexpr size_t kMostParts = 512;
+
+// Where a and b overlap (empty where they do not).
+PixelRect Intersection(PixelRect a, PixelRect b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 constexpr float kLibwebpQuality = 50;
 constexpr int kLibwebpMethod = 1;
 
@@ -121,39 +133,62 @@ void WebpAnimationWriter::Add(const Display&, const Frame& picture, const FrameC
     latest_.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
     changed = {0, 0, picture.width, picture.height};
   }
-  const PixelRect scaled =
-      scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, changed);
-  pending_area_ = UnionOf(pending_area_, scaled);
+  // Each changed rectangle is scaled by itself: changes far apart need not
+  // bring the picture between them along.
+  const PixelRect whole{0, 0, picture.width, picture.height};
+  const std::span<const PixelRect> parts = new_size ? std::span(&whole, 1) : std::span(changes.rects);
+  if (pending_parts_.size() + parts.size() > kMostParts) {
+    // As one rectangle around them all, rather than very many small ones.
+    const PixelRect scaled =
+        scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, changed);
+    pending_area_ = UnionOf(pending_area_, scaled);
+    pending_parts_.assign(1, pending_area_);
+    return;
+  }
+  for (const PixelRect& part : parts) {
+    const PixelRect scaled =
+        scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, part);
+    if (scaled.empty()) continue;
+    pending_area_ = UnionOf(pending_area_, scaled);
+    pending_parts_.push_back(scaled);
+  }
 }
 
 void WebpAnimationWriter::SubmitPending() {
   have_pending_ = false;
   const bool first = !have_queued_;
-  PixelRect area = std::exchange(pending_area_, PixelRect{});
-  if (first) area = {0, 0, kRecordingWidth, kRecordingHeight};
-  if (area.empty()) return;
-  // Even offsets, as a frame's offsets must be.
-  area.w += area.x & 1;
-  area.h += area.y & 1;
-  area.x &= ~1;
-  area.y &= ~1;
-  // The worker gets the part that may have changed, now and before; here
-  // are only copies, to keep the program's own thread free.
+  std::vector<PixelRect> parts = std::move(pending_parts_);
+  pending_parts_.clear();
+  pending_area_ = {};
+  if (first) parts.assign(1, PixelRect{0, 0, kRecordingWidth, kRecordingHeight});
+  if (parts.empty()) return;
+  // The worker gets the parts that may have changed, now and before; here
+  // are only copies, to keep the program's own thread free. Parts may
+  // overlap: all are copied before any of the picture queued is brought up.
+  size_t count = 0;
+  for (const PixelRect& part : parts) count += static_cast<size_t>(part.w) * part.h;
   Job job;
-  job.area = area;
   job.first = first;
-  const size_t row_bytes = static_cast<size_t>(area.w) * sizeof(uint32_t);
-  const size_t count = static_cast<size_t>(area.w) * area.h;
   job.now.reset(new uint32_t[count]);
   if (!first) job.before.reset(new uint32_t[count]);
   if (first) queued_.resize(latest_.size());
-  for (int y = 0; y < area.h; ++y) {
-    const size_t row = static_cast<size_t>(area.y + y) * kRecordingWidth + area.x;
-    const size_t at = static_cast<size_t>(y) * area.w;
-    std::memcpy(job.now.get() + at, latest_.data() + row, row_bytes);
-    if (!first) std::memcpy(job.before.get() + at, queued_.data() + row, row_bytes);
-    std::memcpy(queued_.data() + row, latest_.data() + row, row_bytes);
+  size_t at = 0;
+  for (const PixelRect& part : parts) {
+    const size_t row_bytes = static_cast<size_t>(part.w) * sizeof(uint32_t);
+    for (int y = 0; y < part.h; ++y, at += part.w) {
+      const size_t row = static_cast<size_t>(part.y + y) * kRecordingWidth + part.x;
+      std::memcpy(job.now.get() + at, latest_.data() + row, row_bytes);
+      if (!first) std::memcpy(job.before.get() + at, queued_.data() + row, row_bytes);
+    }
   }
+  for (const PixelRect& part : parts) {
+    const size_t row_bytes = static_cast<size_t>(part.w) * sizeof(uint32_t);
+    for (int y = 0; y < part.h; ++y) {
+      const size_t row = static_cast<size_t>(part.y + y) * kRecordingWidth + part.x;
+      std::memcpy(queued_.data() + row, latest_.data() + row, row_bytes);
+    }
+  }
+  job.parts = std::move(parts);
   have_queued_ = true;
   std::unique_lock lock(mutex_);
   // A bounded queue: the program waits for the encoders instead of piling up pictures.
@@ -203,35 +238,50 @@ void WebpAnimationWriter::Work() {
 }
 
 void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
-  const PixelRect area = job.area;
-  PixelRect rect{0, 0, area.w, area.h};
-  if (!job.first) {
-    rect = ChangedRect(job.now.get(), job.before.get(), area.w, rect);
-    if (rect.empty()) {
-      out.unchanged = true;  // the same picture, once scaled: the one before goes on
-      return;
-    }
+  // The box of the pixels that changed, at even offsets.
+  PixelRect rect;
+  size_t at = 0;
+  for (const PixelRect& part : job.parts) {
+    PixelRect changed{0, 0, part.w, part.h};
+    if (!job.first) changed = ChangedRect(job.now.get() + at, job.before.get() + at, part.w, changed);
+    if (!changed.empty()) rect = UnionOf(rect, PixelRect{part.x + changed.x, part.y + changed.y, changed.w, changed.h});
+    at += static_cast<size_t>(part.w) * part.h;
   }
+  if (rect.empty()) {
+    out.unchanged = true;  // the same picture, once scaled: the one before goes on
+    return;
+  }
+  rect.w += rect.x & 1;
+  rect.h += rect.y & 1;
+  rect.x &= ~1;
+  rect.y &= ~1;
   // The rectangle, opaque where it changed and transparent where the picture before shows through.
-  Pixels pixels(static_cast<size_t>(rect.w) * rect.h);
-  for (int y = 0; y < rect.h; ++y) {
-    const size_t row = static_cast<size_t>(rect.y + y) * area.w + rect.x;
-    const uint32_t* now = job.now.get() + row;
-    uint32_t* dst = pixels.data() + static_cast<size_t>(y) * rect.w;
-    if (job.first) {
-      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] | 0xff000000u;
-    } else {
-      const uint32_t* before = job.before.get() + row;
-      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] == before[x] ? 0u : (now[x] | 0xff000000u);
+  Pixels pixels(static_cast<size_t>(rect.w) * rect.h, 0u);
+  at = 0;
+  for (const PixelRect& part : job.parts) {
+    const PixelRect inside = Intersection(part, rect);
+    for (int y = inside.y; y < inside.y + inside.h; ++y) {
+      const size_t from = at + static_cast<size_t>(y - part.y) * part.w + (inside.x - part.x);
+      const uint32_t* now = job.now.get() + from;
+      uint32_t* dst = pixels.data() + static_cast<size_t>(y - rect.y) * rect.w + (inside.x - rect.x);
+      if (job.first) {
+        for (int x = 0; x < inside.w; ++x) dst[x] = now[x] | 0xff000000u;
+      } else {
+        const uint32_t* before = job.before.get() + from;
+        for (int x = 0; x < inside.w; ++x) {
+          if (now[x] != before[x]) dst[x] = now[x] | 0xff000000u;
+        }
+      }
     }
+    at += static_cast<size_t>(part.w) * part.h;
   }
   EncodeQuickLossless(pixels.data(), rect.w, rect.h, rect.w, out.bitstream);
   if (out.bitstream.size() > kTryHarderBytes) {
     std::vector<uint8_t> smaller = LibwebpLossless(pixels.data(), rect.w, rect.h);
     if (smaller.size() < out.bitstream.size()) out.bitstream = std::move(smaller);
   }
-  out.x = area.x + rect.x;
-  out.y = area.y + rect.y;
+  out.x = rect.x;
+  out.y = rect.y;
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {

@@ -40,13 +40,13 @@ class WebpAnimationWriter : public AnimationWriter {
 
  private:
   using Pixels = std::vector<uint32_t>;
-  // A part of the picture to encode: its pixels now and in the frame
-  // before (none for the first frame).
+  // The parts of the picture to encode: their pixels now and in the frame
+  // before (none for the first frame), one rectangle after the other.
   struct Job {
     size_t index = 0;
-    PixelRect area;
+    std::vector<PixelRect> parts;
     bool first = false;
-    // Left uninitialised until copied into: these are the size of a picture.
+    // Left uninitialised until copied into: these may be the size of a picture.
     std::unique_ptr<uint32_t[]> now;
     std::unique_ptr<uint32_t[]> before;
   };
@@ -76,6 +76,7 @@ class WebpAnimationWriter : public AnimationWriter {
   bool have_pending_ = false;
   bool have_queued_ = false;
   PixelRect pending_area_;
+  std::vector<PixelRect> pending_parts_;  // scaled rectangles in pending_area_ that hold every change
   int64_t pending_ms_ = 0;
   std::vector<Encoded> encoded_;  // by index, filled in by the workers
   std::mutex mutex_;
