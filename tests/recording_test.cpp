@@ -385,15 +385,18 @@ TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
 
 // The recordings' own lossless encoder, through libwebp's decoder: sizes that
 // pack indices unevenly, palettes at the limits of each packing, more colours
-// than a palette holds, transparency, runs longer than one copy.
+// than a palette holds, transparency, runs longer than one copy, rows the
+// same as the one above.
 TEST(QuickLossless, DecodesToExactlyThePixelsGiven) {
   struct Case {
     int w, h, colours;
     int run;  // how often a pixel repeats the one before (in 16)
+    int same = 0;  // how often a row repeats the one above (in 16)
   };
   const Case cases[] = {{1, 1, 1, 0},      {3, 5, 2, 0},    {7, 3, 3, 4},     {9, 9, 4, 8},      {33, 17, 5, 8},
                         {31, 2, 16, 2},    {64, 64, 17, 8}, {101, 37, 256, 4}, {80, 60, 257, 4}, {128, 96, 5000, 1},
-                        {640, 480, 12, 15}, {5000, 2, 1, 16}, {2, 3000, 3, 15}};
+                        {640, 480, 12, 15}, {5000, 2, 1, 16}, {2, 3000, 3, 15}, {24, 40, 9, 4, 10},
+                        {13, 30, 200, 0, 12}, {90, 40, 300, 2, 8}};
   std::mt19937 random(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", " + std::to_string(c.colours) + " colours");
@@ -406,8 +409,13 @@ TEST(QuickLossless, DecodesToExactlyThePixelsGiven) {
     std::vector<uint32_t> expected;
     uint32_t last = colours[0];
     for (int y = 0; y < c.h; ++y) {
+      const bool again = y > 0 && static_cast<int>(random() % 16) < c.same;
       for (int x = 0; x < c.w; ++x) {
-        if (static_cast<int>(random() % 16) >= c.run) last = colours[random() % colours.size()];
+        if (again) {
+          last = pixels[static_cast<size_t>(y - 1) * stride + x];
+        } else if (static_cast<int>(random() % 16) >= c.run) {
+          last = colours[random() % colours.size()];
+        }
         pixels[static_cast<size_t>(y) * stride + x] = last;
         expected.push_back(last);
       }

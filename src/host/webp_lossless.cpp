@@ -388,9 +388,14 @@ void EncodePalette(const uint32_t* argb, int w, int h, int stride, std::vector<u
   std::vector<uint32_t> packed(static_cast<size_t>(xsize) * h, 0);
   uint32_t last = palette[0];
   uint32_t last_index = static_cast<uint32_t>(slot_index[slot_of(last)]);
+  const size_t row_bytes = static_cast<size_t>(w) * sizeof(uint32_t);
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = argb + static_cast<size_t>(y) * stride;
     uint32_t* dst = packed.data() + static_cast<size_t>(y) * xsize;
+    if (y > 0 && std::memcmp(row, row - stride, row_bytes) == 0) {
+      std::memcpy(dst, dst - xsize, static_cast<size_t>(xsize) * sizeof(uint32_t));  // the same row again
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const uint32_t c = row[x];
       if (c != last) {
@@ -443,8 +448,11 @@ void EncodeQuickLossless(const uint32_t* argb, int w, int h, int stride, std::ve
   bool few = true;
   bool alpha_used = false;
   uint32_t last = ~argb[0];
+  const size_t row_bytes = static_cast<size_t>(w) * sizeof(uint32_t);
   for (int y = 0; y < h && few; ++y) {
     const uint32_t* row = argb + static_cast<size_t>(y) * stride;
+    // A row the same as the one above has no colour not seen.
+    if (y > 0 && std::memcmp(row, row - stride, row_bytes) == 0) continue;
     for (int x = 0; x < w; ++x) {
       const uint32_t c = row[x];
       if (c == last) continue;
