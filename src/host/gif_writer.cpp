@@ -429,12 +429,12 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, con
       }
     }
     // The output columns and rows whose source pixels are in the part (both in order).
-    int x0 = 0, x1 = kRecordingWidth;
-    while (x0 < x1 && columns_[x0] < part.x) ++x0;
-    while (x1 > x0 && columns_[x1 - 1] >= part.x + part.w) --x1;
-    int y0 = 0, y1 = kRecordingHeight;
-    while (y0 < y1 && rows_[y0] < part.y) ++y0;
-    while (y1 > y0 && rows_[y1 - 1] >= part.y + part.h) --y1;
+    const int x0 = static_cast<int>(std::lower_bound(columns_.begin(), columns_.end(), part.x) - columns_.begin());
+    const int x1 = static_cast<int>(std::lower_bound(columns_.begin(), columns_.end(), part.x + part.w) - columns_.begin());
+    const int y0 = static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), part.y) - rows_.begin());
+    const int y1 = static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), part.y + part.h) - rows_.begin());
+    if (x1 <= x0 || y1 <= y0) continue;
+    dirty_ = UnionOf(dirty_, PixelRect{x0, y0, x1 - x0, y1 - y0});
     for (int y = y0; y < y1; ++y) {
       uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
       if (y > y0 && rows_[y] == rows_[y - 1]) {
@@ -478,12 +478,14 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
   const bool same_colours = have_written_ && SameColours(latest_.colours, written_.colours);
   if (same_colours) {
     // Only the rectangle that changed; at least one pixel, for the delay.
+    // (Within the part indexed again since the last frame: the rest is as it was.)
     x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
-    for (int y = 0; y < kRecordingHeight; ++y) {
+    const PixelRect dirty = dirty_;
+    for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
       const uint8_t* a = latest_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
       const uint8_t* b = written_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
-      if (std::memcmp(a, b, kRecordingWidth) == 0) continue;
-      int left = 0, right = kRecordingWidth;
+      if (std::memcmp(a + dirty.x, b + dirty.x, static_cast<size_t>(dirty.w)) == 0) continue;
+      int left = dirty.x, right = dirty.x + dirty.w;
       while (a[left] == b[left]) ++left;
       while (a[right - 1] == b[right - 1]) --right;
       x0 = std::min(x0, left);
@@ -493,6 +495,7 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
     }
     if (x1 <= x0) x0 = 0, y0 = 0, x1 = 1, y1 = 1;
   }
+  dirty_ = {};
   // A delay too long for one frame continues in one-pixel frames that change nothing.
   const int64_t first = std::min(delay_cs, kLongestDelayCs);
   WriteImage(x0, y0, x1 - x0, y1 - y0, first, latest_, have_written_ && same_colours ? &written_ : nullptr);

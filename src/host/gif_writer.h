@@ -89,6 +89,7 @@ class GifAnimationWriter : public AnimationWriter {
   std::vector<GifColorType> colours_;
   int native_width_ = 0, native_height_ = 0;
   Indexed latest_;   // the last picture added
+  PixelRect dirty_;  // where latest_ was indexed again since the last frame written
   Indexed written_;  // the last picture written
   bool have_pending_ = false;
   bool have_written_ = false;
