@@ -46,6 +46,13 @@ constexpr int kMinCopy = 3;
 // The distance codes of the two neighbours copies take from.
 constexpr int kAboveCode = 1;
 constexpr int kLeftCode = 2;
+// More neighbours, by their distance codes: dx pixels to the left (to the
+// right when negative) in the row dy above.
+struct Neighbour {
+  uint8_t code;
+  int dx, dy;
+};
+constexpr Neighbour kSlanted[] = {{3, 1, 1}, {4, -1, 1}, {9, 2, 1}, {10, -2, 1}};
 constexpr std::array<uint8_t, kCodeLengthAlphabet> kCodeLengthOrder = {17, 18, 0, 1,  2,  3,  4,  5,  16, 6,
                                                                        7,  8,  9, 10, 11, 12, 13, 14, 15};
 
@@ -289,8 +296,8 @@ void WriteItems(BitWriter& out, const std::vector<Item>& items, int cache_bits) 
   }
 }
 
-// The pixels as literals and copies of the run to the left or of the row
-// above; with cache_bits, a pixel the colour cache holds is taken from it
+// The pixels as literals and copies of the run to the left, of the row
+// above, or of the row above shifted a little; with cache_bits, a pixel the colour cache holds is taken from it
 // (the cache holds every pixel so far, each at its hash, as the decoder's does).
 void FindCopies(const std::vector<uint32_t>& pixels, int xsize, int cache_bits, std::vector<Item>& items) {
   const int n = static_cast<int>(pixels.size());
@@ -308,9 +315,19 @@ void FindCopies(const std::vector<uint32_t>& pixels, int xsize, int cache_bits, 
     if (i >= xsize && left < limit) {
       while (above < limit && p[i + above] == p[i + above - xsize]) ++above;
     }
-    const int best = std::max(left, above);
+    int best = std::max(left, above);
+    uint8_t code = static_cast<uint8_t>(above > left ? kAboveCode : kLeftCode);
+    if (best < kMinCopy && i > xsize + 2) {
+      // Slanted lines: the row above, a pixel or two to either side.
+      for (const Neighbour& near : kSlanted) {
+        const int distance = std::max(1, near.dx + near.dy * xsize);
+        int run = 0;
+        while (run < limit && p[i + run] == p[i + run - distance]) ++run;
+        if (run > best) best = run, code = near.code;
+      }
+    }
     if (best >= kMinCopy) {
-      items.push_back({0, static_cast<uint16_t>(best), static_cast<uint8_t>(above > left ? kAboveCode : kLeftCode)});
+      items.push_back({0, static_cast<uint16_t>(best), code});
       if (cache_bits > 0) {
         for (int k = 0; k < best; ++k) cache[hash(p[i + k])] = p[i + k];
       }
