@@ -7,8 +7,9 @@
 // the virtual time recorded. Browsers slow frames shorter than 2/100 s down
 // to 1/10 s, so a picture shown for less than that gives way to the next one
 // (a GIF shows at most 50 pictures a second). Only the rectangle that
-// changed is written while the palette stays. Frames are LZW-coded on
-// worker threads and written in order.
+// changed is written while the palette stays, its unchanged pixels as a
+// transparent index (an index past the palette, the table doubled for it
+// where full). Frames are LZW-coded on worker threads and written in order.
 #pragma once
 
 #include <array>
