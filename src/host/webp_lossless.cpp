@@ -367,7 +367,8 @@ void EncodeTrueColour(const uint32_t* argb, int w, int h, int stride, BitWriter&
   bits.Put(1, 1);
   bits.Put(2, 2);  // subtract green
   bits.Put(0, 1);  // no more transforms
-  constexpr int kCacheBits = 10;
+  // A small cache: these frames repeat few colours, and its codes stay short.
+  constexpr int kCacheBits = 6;
   bits.Put(1, 1);
   bits.Put(kCacheBits, 4);
   bits.Put(0, 1);  // one prefix code group
