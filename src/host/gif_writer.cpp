@@ -297,6 +297,14 @@ void GifAnimationWriter::Work() {
     while ((size_t{1} << min_bits) < frame->colours.size()) ++min_bits;
     bool failed = false;
     std::vector<uint8_t> blocks;
+    if (frame->transparent >= 0) {
+      // Unchanged pixels are all one index: long runs, quick to code and small.
+      const auto t = static_cast<uint8_t>(frame->transparent);
+      uint8_t* now = frame->indices.data();
+      const uint8_t* before = frame->before.data();
+      for (size_t i = 0; i < frame->indices.size(); ++i) now[i] = now[i] == before[i] ? t : now[i];
+      frame->before = {};
+    }
     try {
       lzw.Encode(frame->indices.data(), frame->w, frame->h, static_cast<size_t>(frame->w), min_bits);
       blocks = lzw.bytes();
@@ -443,7 +451,13 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, con
         continue;
       }
       const uint8_t* src = native_.data() + static_cast<size_t>(rows_[y]) * static_cast<size_t>(picture.width);
-      for (int x = x0; x < x1; ++x) dst[x] = src[columns_[x]];
+      if (picture.width == kRecordingWidth) {
+        std::memcpy(dst + x0, src + x0, static_cast<size_t>(x1 - x0));
+      } else if (2 * picture.width == kRecordingWidth) {
+        for (int x = x0; x < x1; ++x) dst[x] = src[x >> 1];
+      } else {
+        for (int x = x0; x < x1; ++x) dst[x] = src[columns_[x]];
+      }
     }
   }
 }
@@ -529,19 +543,14 @@ void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs
       frame->colours.resize(2 * frame->colours.size(), GifColorType{0, 0, 0});
     }
   }
+  // The rectangle now and, for the transparent pixels, before; a coder compares them.
   frame->indices.resize(static_cast<size_t>(w) * h);
+  if (frame->transparent >= 0) frame->before.resize(frame->indices.size());
   for (int row = 0; row < h; ++row) {
     const size_t at = static_cast<size_t>(y + row) * kRecordingWidth + x;
-    uint8_t* dst = frame->indices.data() + static_cast<size_t>(row) * w;
-    if (frame->transparent < 0) {
-      std::memcpy(dst, picture.pixels.data() + at, static_cast<size_t>(w));
-      continue;
-    }
-    // Unchanged pixels are all one index: long runs, quick to code and small.
-    const uint8_t* now = picture.pixels.data() + at;
-    const uint8_t* before = unchanged->pixels.data() + at;
-    const auto t = static_cast<uint8_t>(frame->transparent);
-    for (int i = 0; i < w; ++i) dst[i] = now[i] == before[i] ? t : now[i];
+    const size_t to = static_cast<size_t>(row) * w;
+    std::memcpy(frame->indices.data() + to, picture.pixels.data() + at, static_cast<size_t>(w));
+    if (frame->transparent >= 0) std::memcpy(frame->before.data() + to, unchanged->pixels.data() + at, static_cast<size_t>(w));
   }
   {
     std::lock_guard lock(mutex_);
