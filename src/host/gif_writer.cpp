@@ -300,13 +300,14 @@ void GifAnimationWriter::Work() {
     if (frame->transparent >= 0) {
       // Unchanged pixels are all one index: long runs, quick to code and small.
       const auto t = static_cast<uint8_t>(frame->transparent);
-      uint8_t* now = frame->indices.data();
-      const uint8_t* before = frame->before.data();
-      for (size_t i = 0; i < frame->indices.size(); ++i) now[i] = now[i] == before[i] ? t : now[i];
-      frame->before = {};
+      uint8_t* now = frame->indices.get();
+      const uint8_t* before = frame->before.get();
+      const size_t count = static_cast<size_t>(frame->w) * frame->h;
+      for (size_t i = 0; i < count; ++i) now[i] = now[i] == before[i] ? t : now[i];
+      frame->before.reset();
     }
     try {
-      lzw.Encode(frame->indices.data(), frame->w, frame->h, static_cast<size_t>(frame->w), min_bits);
+      lzw.Encode(frame->indices.get(), frame->w, frame->h, static_cast<size_t>(frame->w), min_bits);
       blocks = lzw.bytes();
     } catch (const std::bad_alloc&) {
       failed = true;
@@ -315,7 +316,7 @@ void GifAnimationWriter::Work() {
       std::lock_guard lock(mutex_);
       frame->blocks = std::move(blocks);
       frame->failed = failed;
-      frame->indices = {};
+      frame->indices.reset();
       frame->done = true;
     }
     coded_.notify_all();
@@ -544,13 +545,14 @@ void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs
     }
   }
   // The rectangle now and, for the transparent pixels, before; a coder compares them.
-  frame->indices.resize(static_cast<size_t>(w) * h);
-  if (frame->transparent >= 0) frame->before.resize(frame->indices.size());
+  const size_t count = static_cast<size_t>(w) * h;
+  frame->indices.reset(new uint8_t[count]);
+  if (frame->transparent >= 0) frame->before.reset(new uint8_t[count]);
   for (int row = 0; row < h; ++row) {
     const size_t at = static_cast<size_t>(y + row) * kRecordingWidth + x;
     const size_t to = static_cast<size_t>(row) * w;
-    std::memcpy(frame->indices.data() + to, picture.pixels.data() + at, static_cast<size_t>(w));
-    if (frame->transparent >= 0) std::memcpy(frame->before.data() + to, unchanged->pixels.data() + at, static_cast<size_t>(w));
+    std::memcpy(frame->indices.get() + to, picture.pixels.data() + at, static_cast<size_t>(w));
+    if (frame->transparent >= 0) std::memcpy(frame->before.get() + to, unchanged->pixels.data() + at, static_cast<size_t>(w));
   }
   {
     std::lock_guard lock(mutex_);

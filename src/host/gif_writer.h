@@ -65,8 +65,9 @@ class GifAnimationWriter : public AnimationWriter {
     int64_t delay_cs = 0;
     int transparent = -1;  // the index that leaves the pixel as it was, if any
     std::vector<GifColorType> colours;
-    std::vector<uint8_t> indices;
-    std::vector<uint8_t> before;  // the rectangle before, where there is a transparent index
+    // w x h each, left uninitialised until copied into.
+    std::unique_ptr<uint8_t[]> indices;
+    std::unique_ptr<uint8_t[]> before;  // the rectangle before, where there is a transparent index
     std::vector<uint8_t> blocks;  // the LZW sub-blocks
     bool done = false;
     bool failed = false;  // out of memory
