@@ -169,27 +169,49 @@ void WebpAnimationWriter::SubmitPending() {
   for (const PixelRect& part : parts) count += static_cast<size_t>(part.w) * part.h;
   Job job;
   job.first = first;
+  if (!first && count > latest_.size() / 2) {
+    // Most of the picture: one copy of it all, and the one queued before
+    // stays as it is for the jobs that compare with it.
+    job.whole_before = std::move(queued_);
+    queued_ = std::make_shared<Pixels>(latest_);
+    job.whole_now = queued_;
+    queued_shared_ = true;
+    job.parts = std::move(parts);
+  } else {
+    CopyParts(first, parts, job, count);
+  }
+  have_queued_ = true;
+  Queue(std::move(job), first);
+}
+
+void WebpAnimationWriter::CopyParts(bool first, std::vector<PixelRect>& parts, Job& job, size_t count) {
   job.now.reset(new uint32_t[count]);
   if (!first) job.before.reset(new uint32_t[count]);
-  if (first) queued_.resize(latest_.size());
+  // The picture queued is brought up in place, unless jobs may read it.
+  if (!queued_) queued_ = std::make_shared<Pixels>(latest_.size());
+  if (queued_shared_) queued_ = std::make_shared<Pixels>(*queued_);
+  queued_shared_ = false;
+  Pixels& queued = *queued_;
   size_t at = 0;
   for (const PixelRect& part : parts) {
     const size_t row_bytes = static_cast<size_t>(part.w) * sizeof(uint32_t);
     for (int y = 0; y < part.h; ++y, at += part.w) {
       const size_t row = static_cast<size_t>(part.y + y) * kRecordingWidth + part.x;
       std::memcpy(job.now.get() + at, latest_.data() + row, row_bytes);
-      if (!first) std::memcpy(job.before.get() + at, queued_.data() + row, row_bytes);
+      if (!first) std::memcpy(job.before.get() + at, queued.data() + row, row_bytes);
     }
   }
   for (const PixelRect& part : parts) {
     const size_t row_bytes = static_cast<size_t>(part.w) * sizeof(uint32_t);
     for (int y = 0; y < part.h; ++y) {
       const size_t row = static_cast<size_t>(part.y + y) * kRecordingWidth + part.x;
-      std::memcpy(queued_.data() + row, latest_.data() + row, row_bytes);
+      std::memcpy(queued.data() + row, latest_.data() + row, row_bytes);
     }
   }
   job.parts = std::move(parts);
-  have_queued_ = true;
+}
+
+void WebpAnimationWriter::Queue(Job job, bool first) {
   std::unique_lock lock(mutex_);
   // A bounded queue: the program waits for the encoders instead of piling up pictures.
   space_ready_.wait(lock, [this] { return queue_.size() < queue_limit_ || !error_.empty(); });
@@ -239,11 +261,25 @@ void WebpAnimationWriter::Work() {
 
 void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
   // The box of the pixels that changed, at even offsets.
+  // Each part's pixels now and before: in the job's copies, rows part.w
+  // apart, or in the whole pictures.
+  const bool whole = job.whole_now != nullptr;
+  const size_t stride_of_whole = kRecordingWidth;
+  const auto now_of = [&](const PixelRect& part, size_t at) {
+    return whole ? job.whole_now->data() + static_cast<size_t>(part.y) * stride_of_whole + part.x : job.now.get() + at;
+  };
+  const auto before_of = [&](const PixelRect& part, size_t at) {
+    return whole ? job.whole_before->data() + static_cast<size_t>(part.y) * stride_of_whole + part.x
+                 : job.before.get() + at;
+  };
+  const auto stride_of = [&](const PixelRect& part) { return whole ? stride_of_whole : static_cast<size_t>(part.w); };
   PixelRect rect;
   size_t at = 0;
   for (const PixelRect& part : job.parts) {
     PixelRect changed{0, 0, part.w, part.h};
-    if (!job.first) changed = ChangedRect(job.now.get() + at, job.before.get() + at, part.w, changed);
+    if (!job.first) {
+      changed = ChangedRect(now_of(part, at), before_of(part, at), static_cast<int>(stride_of(part)), changed);
+    }
     if (!changed.empty()) rect = UnionOf(rect, PixelRect{part.x + changed.x, part.y + changed.y, changed.w, changed.h});
     at += static_cast<size_t>(part.w) * part.h;
   }
@@ -261,13 +297,13 @@ void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
   for (const PixelRect& part : job.parts) {
     const PixelRect inside = Intersection(part, rect);
     for (int y = inside.y; y < inside.y + inside.h; ++y) {
-      const size_t from = at + static_cast<size_t>(y - part.y) * part.w + (inside.x - part.x);
-      const uint32_t* now = job.now.get() + from;
+      const size_t from = static_cast<size_t>(y - part.y) * stride_of(part) + (inside.x - part.x);
+      const uint32_t* now = now_of(part, at) + from;
       uint32_t* dst = pixels.data() + static_cast<size_t>(y - rect.y) * rect.w + (inside.x - rect.x);
       if (job.first) {
         for (int x = 0; x < inside.w; ++x) dst[x] = now[x] | 0xff000000u;
       } else {
-        const uint32_t* before = job.before.get() + from;
+        const uint32_t* before = before_of(part, at) + from;
         for (int x = 0; x < inside.w; ++x) {
           if (now[x] != before[x]) dst[x] = now[x] | 0xff000000u;
         }

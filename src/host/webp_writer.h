@@ -49,6 +49,10 @@ class WebpAnimationWriter : public AnimationWriter {
     // Left uninitialised until copied into: these may be the size of a picture.
     std::unique_ptr<uint32_t[]> now;
     std::unique_ptr<uint32_t[]> before;
+    // Instead, for a change of most of the picture: the whole picture now
+    // and before, shared (one copy, not three of most of it).
+    std::shared_ptr<const Pixels> whole_now;
+    std::shared_ptr<const Pixels> whole_before;
   };
   // An encoded frame: a lossless WebP bitstream of the rectangle at (x, y).
   struct Encoded {
@@ -62,6 +66,10 @@ class WebpAnimationWriter : public AnimationWriter {
   // Queues the pending picture, shown from pending_ms_, for the encoders;
   // throws HostError.
   void SubmitPending();
+  // Copies the parts now and before into the job and brings them up in queued_.
+  void CopyParts(bool first, std::vector<PixelRect>& parts, Job& job, size_t count);
+  // Puts the job in the queue (waiting for room); throws HostError.
+  void Queue(Job job, bool first);
   void Work();
   static void Encode(const Job& job, Encoded& out);
   void StopWorkers();
@@ -72,7 +80,8 @@ class WebpAnimationWriter : public AnimationWriter {
   // The last picture added, scaled, and the last one queued; the part of
   // the two that may differ.
   Pixels latest_;
-  Pixels queued_;
+  std::shared_ptr<Pixels> queued_;
+  bool queued_shared_ = false;  // queued_ is a job's too, and must not change
   bool have_pending_ = false;
   bool have_queued_ = false;
   PixelRect pending_area_;
