@@ -34,6 +34,7 @@ class LzwBlocks {
     block_start_ = 0;
     acc_ = 0;
     used_ = 0;
+    recording_ = false;
     const uint32_t alphabet = 1u << min_bits;
     const uint32_t clear = alphabet, eoi = alphabet + 1;
     // The table from (prefix code, pixel) to code: for few colours a direct
