@@ -327,7 +327,7 @@ TEST_F(RecordingTest, AWholeRunIsRecordedFromTheFirstBoundaryToOneFrameAfterTheL
 
 // Frames that hold only a part of the picture: one pixel at an odd place,
 // two far corners at once, upright stripes (rows the same), a colour change
-// (all of the picture), a new mode (a new size). Each frame decodes to the picture shown, exactly.
+// (all of the picture), alone and with a pixel, a new mode (a new size). Each frame decodes to the picture shown, exactly.
 TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
   using glimpt::DisplayMode;
   const std::vector<std::function<void(glimpt::Display&)>> steps = {
@@ -350,6 +350,12 @@ TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
         d.SetPaletteAll(palette);
       },
       [](glimpt::Display& d) { d.DrawLine({11, 150}, {200, 3}, 12); },
+      [](glimpt::Display& d) {
+        std::vector<int32_t> palette(256, -1);
+        palette[12] = 0x3f00;  // a colour changes with a pixel, at once
+        d.SetPaletteAll(palette);
+        d.PlotPoint({160, 100}, 12);
+      },
       [](glimpt::Display& d) {
         d.SetMode(DisplayMode::Vga640x480x16);
         d.PlotPoint({639, 479}, 15);
