@@ -1,6 +1,5 @@
 #include "host/webp_writer.h"
 
-#include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>
@@ -25,11 +24,6 @@ constexpr int64_t kShortestDurationMs = 11;
 // A frame's duration is a 24-bit count of milliseconds.
 constexpr int64_t kLongestDurationMs = (1 << 24) - 1;
 
-// Where the quick encoder's frame is this big, libwebp's much slower search
-// is tried as well and the smaller kept: for pictures of many colours it is
-// up to a third smaller (the gallery's Palette Prism would pass 2 MB).
-constexpr size_t kTryHarderBytes = 4096;
-
 // Changes in more rectangles than this are scaled as their bounds.
 constexpr size_t kMostParts = 512;
 
@@ -40,37 +34,7 @@ PixelRect Intersection(PixelRect a, PixelRect b) {
   if (x1 <= x0 || y1 <= y0) return {};
   return {x0, y0, x1 - x0, y1 - y0};
 }
-constexpr float kLibwebpQuality = 50;
-constexpr int kLibwebpMethod = 1;
-
 using Pixels = std::vector<uint32_t>;
-
-// A lossless WebP bitstream of the w x h ARGB pixels, by libwebp.
-std::vector<uint8_t> LibwebpLossless(uint32_t* pixels, int w, int h) {
-  WebPConfig config;
-  WebPPicture frame;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&frame)) throw std::runtime_error("libwebp version mismatch");
-  config.lossless = 1;
-  config.quality = kLibwebpQuality;
-  config.method = kLibwebpMethod;
-  config.exact = 0;  // the colour under a transparent pixel does not matter
-  frame.use_argb = 1;
-  frame.width = w;
-  frame.height = h;
-  frame.argb = pixels;  // borrowed for the call
-  frame.argb_stride = w;
-  WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  frame.writer = WebPMemoryWrite;
-  frame.custom_ptr = &writer;
-  const int ok = WebPEncode(&config, &frame);
-  const WebPEncodingError error = frame.error_code;
-  std::vector<uint8_t> bitstream;
-  if (ok) bitstream.assign(writer.mem, writer.mem + writer.size);
-  WebPMemoryWriterClear(&writer);
-  if (!ok) throw std::runtime_error(error == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "libwebp cannot encode it");
-  return bitstream;
-}
 
 // The box where a and b (rows `width` pixels long) differ inside area,
 // widened to even offsets (a frame's offsets must be even, and the area
@@ -312,10 +276,6 @@ void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
     at += static_cast<size_t>(part.w) * part.h;
   }
   EncodeQuickLossless(pixels.data(), rect.w, rect.h, rect.w, out.bitstream);
-  if (out.bitstream.size() > kTryHarderBytes) {
-    std::vector<uint8_t> smaller = LibwebpLossless(pixels.data(), rect.w, rect.h);
-    if (smaller.size() < out.bitstream.size()) out.bitstream = std::move(smaller);
-  }
   out.x = rect.x;
   out.y = rect.y;
 }

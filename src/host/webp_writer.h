@@ -4,9 +4,9 @@
 // its unchanged pixels transparent, blended onto the one before. The
 // rectangles are compared and encoded on worker threads (by our own quick
 // lossless encoder, webp_lossless.h: libwebp's searches far longer for
-// little gain on most of these pictures; only a big frame tries libwebp
-// too) and put together in order by libwebpmux at the end; libwebp's
-// WebPAnimEncoder would compare and search whole pictures one at a time.
+// little gain on these pictures) and put together in order by libwebpmux
+// at the end; libwebp's WebPAnimEncoder would compare and search whole
+// pictures one at a time.
 // Durations are in milliseconds, each frame starting at its time rounded,
 // so the rounding never adds up and the durations total the virtual time
 // recorded. Browsers show a frame of 10 ms or less for 100 ms, so a picture
