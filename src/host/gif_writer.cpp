@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <span>
@@ -365,6 +366,33 @@ void GifAnimationWriter::Check(int result) const {
   if (result != GIF_OK) Fail(gif_ ? gif_->Error : 0);
 }
 
+namespace {
+
+// dst[x] = src[x / 2] for x0 <= x < x1: eight source pixels at a time, each
+// byte spread to two (the first pixel in the lowest bits).
+static_assert(std::endian::native == std::endian::little);
+void DoubleColumns(const uint8_t* src, uint8_t* dst, int x0, int x1) {
+  int x = x0;
+  if ((x & 1) && x < x1) {
+    dst[x] = src[x >> 1];
+    ++x;
+  }
+  const auto spread = [](uint64_t four) {
+    four = (four | (four << 16)) & 0x0000ffff0000ffffull;
+    four = (four | (four << 8)) & 0x00ff00ff00ff00ffull;
+    return four | (four << 8);
+  };
+  for (; x + 16 <= x1; x += 16) {
+    uint32_t halves[2];
+    std::memcpy(halves, src + (x >> 1), sizeof halves);
+    const uint64_t pair[2] = {spread(halves[0]), spread(halves[1])};
+    std::memcpy(dst + x, pair, sizeof pair);
+  }
+  for (; x < x1; ++x) dst[x] = src[x >> 1];
+}
+
+}  // namespace
+
 void GifAnimationWriter::Index(const Display& display, const Frame& picture, const FrameChanges& changed,
                                Indexed& out) {
   // The palette of the mode, each colour once (a GIF palette has 2^n entries);
@@ -456,7 +484,7 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, con
       if (picture.width == kRecordingWidth) {
         std::memcpy(dst + x0, src + x0, static_cast<size_t>(x1 - x0));
       } else if (2 * picture.width == kRecordingWidth) {
-        for (int x = x0; x < x1; ++x) dst[x] = src[x >> 1];
+        DoubleColumns(src, dst, x0, x1);
       } else {
         for (int x = x0; x < x1; ++x) dst[x] = src[columns_[x]];
       }
