@@ -43,9 +43,11 @@ constexpr int kMaxCodeLength = 15;
 constexpr int kCodeLengthAlphabet = 19;
 constexpr int kMaxCodeLengthCodeLength = 7;
 constexpr int kMaxCopy = 4096;
-// A copy of even one pixel from a neighbour is cheaper than the pixel (the
-// scaled lines of many colours are mostly such short pieces).
-constexpr int kMinCopy = 1;
+// Many colours: a copy of even one pixel from a neighbour is cheaper than
+// the pixel (the scaled lines of many colours are mostly such short
+// pieces). A palette's indices have short codes, and copies pay from three.
+constexpr int kMinTrueColourCopy = 1;
+constexpr int kMinIndexCopy = 3;
 // Shorter copies than this of the run to the left or the row above make the
 // search look at the other neighbours as well.
 constexpr int kSearchBelow = 3;
@@ -334,8 +336,9 @@ int MatchLength(const uint32_t* a, const uint32_t* b, int limit) {
 }
 
 // The pixels as literals and copies of the run to the left, of the row
-// above, or of the rows above shifted a little; with cache_bits, a pixel the colour cache holds is taken from it
-// (the cache holds every pixel so far, each at its hash, as the decoder's does).
+// above, or of the rows above shifted a little; with cache_bits (the
+// many-colour path), a pixel the colour cache holds is taken from it (the
+// cache holds every pixel so far, each at its hash, as the decoder's does).
 void FindCopies(const std::vector<uint32_t>& pixels, int xsize, int cache_bits, std::vector<Item>& items) {
   const int n = static_cast<int>(pixels.size());
   const uint32_t* p = pixels.data();
@@ -346,6 +349,7 @@ void FindCopies(const std::vector<uint32_t>& pixels, int xsize, int cache_bits, 
   for (size_t k = 0; k < distances.size(); ++k) distances[k] = std::max(1, kSlanted[k].dx + kSlanted[k].dy * xsize);
   // Rows wide enough that no window reaches round to the row it is in.
   const bool windows = xsize > 2 * kReach;
+  const int min_copy = cache_bits > 0 ? kMinTrueColourCopy : kMinIndexCopy;
   items.clear();
   for (int i = 0; i < n;) {
     const int limit = std::min(kMaxCopy, n - i);
@@ -381,7 +385,7 @@ void FindCopies(const std::vector<uint32_t>& pixels, int xsize, int cache_bits, 
         }
       }
     }
-    if (best >= kMinCopy) {
+    if (best >= min_copy) {
       items.push_back({0, static_cast<uint16_t>(best), code});
       if (cache_bits > 0) {
         // A pixel the same as the one before is in the cache already (so all
