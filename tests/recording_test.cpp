@@ -140,7 +140,10 @@ std::vector<ShownFrame> DecodeGif(const fs::path& file) {
     const GifImageDesc& d = image.ImageDesc;
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
-        const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+        const int index = image.RasterBits[y * d.Width + x];
+        if (index == control.TransparentColor) continue;  // the frame before shows through
+        EXPECT_LT(index, map->ColorCount) << "frame " << i;
+        const GifColorType c = map->Colors[index];
         canvas[static_cast<size_t>(d.Top + y) * kWidth + d.Left + x] =
             (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
       }
@@ -323,8 +326,8 @@ TEST_F(RecordingTest, AWholeRunIsRecordedFromTheFirstBoundaryToOneFrameAfterTheL
 }
 
 // Frames that hold only a part of the picture: one pixel at an odd place,
-// two far corners at once, a colour change (all of the picture), a new mode
-// (a new size). Each frame decodes to the picture shown, exactly.
+// two far corners at once, upright stripes (rows the same), a colour change
+// (all of the picture), alone and with a pixel, a new mode (a new size). Each frame decodes to the picture shown, exactly.
 TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
   using glimpt::DisplayMode;
   const std::vector<std::function<void(glimpt::Display&)>> steps = {
@@ -336,11 +339,23 @@ TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
       },
       [](glimpt::Display& d) { d.PlotPoint({3, 7}, 0); },  // back as it was before
       [](glimpt::Display& d) {
+        // Upright stripes far apart: many rows the same.
+        d.DrawLine({20, 0}, {20, 199}, 5);
+        d.DrawLine({21, 0}, {21, 199}, 6);
+        d.DrawLine({300, 0}, {300, 199}, 7);
+      },
+      [](glimpt::Display& d) {
         std::vector<int32_t> palette(256, -1);
         palette[4] = 0x3f;  // one colour of the screen changes
         d.SetPaletteAll(palette);
       },
       [](glimpt::Display& d) { d.DrawLine({11, 150}, {200, 3}, 12); },
+      [](glimpt::Display& d) {
+        std::vector<int32_t> palette(256, -1);
+        palette[12] = 0x3f00;  // a colour changes with a pixel, at once
+        d.SetPaletteAll(palette);
+        d.PlotPoint({160, 100}, 12);
+      },
       [](glimpt::Display& d) {
         d.SetMode(DisplayMode::Vga640x480x16);
         d.PlotPoint({639, 479}, 15);
@@ -376,15 +391,23 @@ TEST_F(RecordingTest, PartialFramesDecodeToThePicturesShown) {
 
 // The recordings' own lossless encoder, through libwebp's decoder: sizes that
 // pack indices unevenly, palettes at the limits of each packing, more colours
-// than a palette holds, transparency, runs longer than one copy.
+// than a palette holds, transparency, runs longer than one copy, rows the
+// same as the one above, rows that are pieces of one up to three rows above
+// shifted up to 8 pixels either way (narrow and wide rows: the encoder looks
+// for those copies in two ways).
 TEST(QuickLossless, DecodesToExactlyThePixelsGiven) {
   struct Case {
     int w, h, colours;
     int run;  // how often a pixel repeats the one before (in 16)
+    int same = 0;  // how often a row repeats the one above (in 16)
+    int shifted = 0;  // how often a pixel is that of a row above, shifted (in 16)
   };
   const Case cases[] = {{1, 1, 1, 0},      {3, 5, 2, 0},    {7, 3, 3, 4},     {9, 9, 4, 8},      {33, 17, 5, 8},
                         {31, 2, 16, 2},    {64, 64, 17, 8}, {101, 37, 256, 4}, {80, 60, 257, 4}, {128, 96, 5000, 1},
-                        {640, 480, 12, 15}, {5000, 2, 1, 16}, {2, 3000, 3, 15}};
+                        {640, 480, 12, 15}, {5000, 2, 1, 16}, {2, 3000, 3, 15}, {24, 40, 9, 4, 10},
+                        {13, 30, 200, 0, 12}, {90, 40, 300, 2, 8}, {40, 30, 300, 2, 0, 12},
+                        {12, 20, 300, 2, 0, 12}, {17, 9, 400, 0, 0, 14}, {70, 30, 6, 2, 0, 12},
+                        {33, 40, 40, 0, 0, 13}, {640, 60, 1000, 1, 2, 10}};
   std::mt19937 random(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", " + std::to_string(c.colours) + " colours");
@@ -397,8 +420,21 @@ TEST(QuickLossless, DecodesToExactlyThePixelsGiven) {
     std::vector<uint32_t> expected;
     uint32_t last = colours[0];
     for (int y = 0; y < c.h; ++y) {
+      const bool again = y > 0 && static_cast<int>(random() % 16) < c.same;
+      // The pixels (x, y) of a shifted row are those dx to the left in the
+      // row dy above, counted along the picture as a decoder does.
+      const int dy = 1 + static_cast<int>(random() % 3);
+      const int dx = static_cast<int>(random() % 17) - 8;
       for (int x = 0; x < c.w; ++x) {
-        if (static_cast<int>(random() % 16) >= c.run) last = colours[random() % colours.size()];
+        const long from = static_cast<long>(y - dy) * c.w + x - dx;
+        const bool shift = static_cast<int>(random() % 16) < c.shifted;
+        if (again) {
+          last = pixels[static_cast<size_t>(y - 1) * stride + x];
+        } else if (shift && from >= 0 && from < static_cast<long>(expected.size())) {
+          last = expected[static_cast<size_t>(from)];
+        } else if (static_cast<int>(random() % 16) >= c.run) {
+          last = colours[random() % colours.size()];
+        }
         pixels[static_cast<size_t>(y) * stride + x] = last;
         expected.push_back(last);
       }

@@ -1,8 +1,11 @@
 #include "host/gif_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 
 #include "host/host_error.h"
@@ -32,6 +35,7 @@ class LzwBlocks {
     block_start_ = 0;
     acc_ = 0;
     used_ = 0;
+    recording_ = false;
     const uint32_t alphabet = 1u << min_bits;
     const uint32_t clear = alphabet, eoi = alphabet + 1;
     // The table from (prefix code, pixel) to code: for few colours a direct
@@ -53,18 +57,100 @@ class LzwBlocks {
       limit_ = 1u << bits_;
       next_ = eoi + 1;
     };
+    // The strings of one pixel repeated, p, pp, ppp..., have their codes in
+    // runs_[p] (as long as the table holds them): a run in the picture
+    // (transparent pixels, a filled area) is followed without a lookup for
+    // each pixel. The codes are the ones the lookups would find.
+    for (uint32_t p = 0; p < alphabet; ++p) runs_[p].assign(1, static_cast<uint16_t>(p));
+    const auto reset_runs = [&]() {
+      for (uint32_t p = 0; p < alphabet; ++p) {
+        if (runs_[p].size() > 1) runs_[p].resize(1);
+      }
+    };
     reset();
     Put(clear);
     bool first = true;
     uint32_t current = 0;
+    uint32_t run_pixel = 0;  // current is run_pixel repeated run_length times, when run_length > 0
+    size_t run_length = 0;
+    // Rows come in blocks. A block the same as the next is coded from a clear
+    // code and its string ended with it; the next, starting from a clear code
+    // too, then has the same codes, written again without a lookup (a picture
+    // of the same rows, as one of upright stripes, is coded once a block).
+    const int block_rows = std::max(1, kBlockPixels / w);
+    const auto same_rows = [&](int a, int b, int rows) {
+      for (int r = 0; r < rows; ++r) {
+        if (std::memcmp(pixels + static_cast<size_t>(a + r) * stride, pixels + static_cast<size_t>(b + r) * stride,
+                        static_cast<size_t>(w)) != 0) {
+          return false;
+        }
+      }
+      return true;
+    };
+    bool ended = false;     // the string before was ended with its block
+    int recorded_rows = 0;  // the rows of the block before, when its codes are in recorded_
+    int record_until = -1;  // the row after the block being recorded
     for (int y = 0; y < h; ++y) {
+      if (y % block_rows == 0) {
+        const int rows = std::min(block_rows, h - y);
+        if (ended && recorded_rows == rows && same_rows(y - block_rows, y, rows)) {
+          Put(clear);
+          for (const uint32_t code : recorded_) PutBits(code & 0xfffu, static_cast<int>(code >> 12));
+          y += rows - 1;
+          continue;
+        }
+        // (Not for a block of one pixel only: runs are quick to code already,
+        // and a clear code would cost what the table has learnt.)
+        const uint8_t* top = pixels + static_cast<size_t>(y) * stride;
+        if (y + block_rows < h && std::min(block_rows, h - y - block_rows) == rows &&
+            std::find_if(top, top + w, [&](uint8_t p) { return p != top[0]; }) != top + w &&
+            same_rows(y, y + block_rows, rows)) {
+          if (!first) {
+            if (!ended) Put(current);
+            Put(clear);
+            reset();
+            reset_runs();
+            first = true;
+          }
+          recording_ = true;
+          recorded_.clear();
+          record_until = y + rows;
+          recorded_rows = rows;
+        } else {
+          if (ended) {
+            Put(clear);
+            reset();
+            reset_runs();
+            first = true;
+          }
+          recorded_rows = 0;
+        }
+        ended = false;
+      }
       const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
       for (int x = 0; x < w; ++x) {
         const uint32_t pixel = row[x];
         if (first) {
           current = pixel;
+          run_pixel = pixel;
+          run_length = 1;
           first = false;
           continue;
+        }
+        if (run_length > 0 && pixel == run_pixel) {
+          size_t run = 1;
+          while (x + static_cast<int>(run) < w && row[x + run] == pixel) ++run;
+          const std::vector<uint16_t>& chain = runs_[pixel];
+          if (run_length + run <= chain.size()) {
+            run_length += run;
+            current = chain[run_length - 1];
+            x += static_cast<int>(run) - 1;
+            continue;
+          }
+          // The longest string of the run known, then the pixel that ends it.
+          x += static_cast<int>(chain.size() - run_length);
+          run_length = chain.size();
+          current = chain.back();
         }
         uint32_t* entry;
         uint32_t value;
@@ -72,6 +158,7 @@ class LzwBlocks {
           entry = &direct_[(static_cast<size_t>(current) << min_bits) | pixel];
           if ((*entry >> 12) == stamp_) {
             current = *entry & 0xfffu;
+            run_length = 0;
             continue;
           }
           value = stamp_ << 12;
@@ -82,6 +169,7 @@ class LzwBlocks {
           entry = &hash_[slot];
           if (*entry != kEmpty) {
             current = *entry & 0xfffu;
+            run_length = 0;
             continue;
           }
           value = key << 12;
@@ -90,13 +178,22 @@ class LzwBlocks {
         if (next_ >= kCodes - 1) {
           Put(clear);
           reset();
+          reset_runs();
         } else {
+          if (run_length > 0 && pixel == run_pixel) runs_[pixel].push_back(static_cast<uint16_t>(next_));
           *entry = value | next_++;
         }
         current = pixel;
+        run_pixel = pixel;
+        run_length = 1;
+      }
+      if (y + 1 == record_until) {
+        Put(current);
+        recording_ = false;
+        ended = true;
       }
     }
-    Put(current);
+    if (!ended) Put(current);
     Put(eoi);
     if (used_ > 0) Byte(static_cast<uint8_t>(acc_));
     if (bytes_.size() > block_start_) bytes_[block_start_] = static_cast<uint8_t>(bytes_.size() - block_start_ - 1);
@@ -107,14 +204,18 @@ class LzwBlocks {
  private:
   static constexpr uint32_t kCodes = 4096;
   void Put(uint32_t code) {
+    if (recording_) recorded_.push_back(static_cast<uint32_t>(bits_) << 12 | code);
+    PutBits(code, bits_);
+    if (next_ >= limit_ && code < kCodes && bits_ < 12) limit_ = 1u << ++bits_;
+  }
+  void PutBits(uint32_t code, int bits) {
     acc_ |= code << used_;
-    used_ += bits_;
+    used_ += bits;
     while (used_ >= 8) {
       Byte(static_cast<uint8_t>(acc_));
       acc_ >>= 8;
       used_ -= 8;
     }
-    if (next_ >= limit_ && code < kCodes && bits_ < 12) limit_ = 1u << ++bits_;
   }
   void Byte(uint8_t b) {
     if (bytes_.size() == block_start_) bytes_.push_back(0);  // the size, filled in when known
@@ -131,12 +232,16 @@ class LzwBlocks {
   int bits_ = 0;
   uint32_t limit_ = 0;
   uint32_t next_ = 0;
-  static constexpr int kMostDirectBits = 4;
+  static constexpr int kMostDirectBits = 5;
   static constexpr int kHashBits = 13;
   static constexpr uint32_t kHashSize = 1u << kHashBits;
   static constexpr uint32_t kEmpty = ~0u;  // no key is all ones: a prefix code is below 4095
   uint32_t stamp_ = 0;
   std::vector<uint32_t> direct_;  // stamp << 12 | code
+  std::array<std::vector<uint16_t>, 256> runs_;
+  static constexpr int kBlockPixels = 32 * 640;
+  bool recording_ = false;
+  std::vector<uint32_t> recorded_;  // the codes of a block: width << 12 | code  // the codes of p, pp, ppp... for each pixel p
   uint32_t hash_[kHashSize];      // (prefix code << 8 | pixel) << 12 | code
 };
 
@@ -194,8 +299,17 @@ void GifAnimationWriter::Work() {
     while ((size_t{1} << min_bits) < frame->colours.size()) ++min_bits;
     bool failed = false;
     std::vector<uint8_t> blocks;
+    if (frame->transparent >= 0) {
+      // Unchanged pixels are all one index: long runs, quick to code and small.
+      const auto t = static_cast<uint8_t>(frame->transparent);
+      uint8_t* now = frame->indices.get();
+      const uint8_t* before = frame->before.get();
+      const size_t count = static_cast<size_t>(frame->w) * frame->h;
+      for (size_t i = 0; i < count; ++i) now[i] = now[i] == before[i] ? t : now[i];
+      frame->before.reset();
+    }
     try {
-      lzw.Encode(frame->indices.data(), frame->w, frame->h, static_cast<size_t>(frame->w), min_bits);
+      lzw.Encode(frame->indices.get(), frame->w, frame->h, static_cast<size_t>(frame->w), min_bits);
       blocks = lzw.bytes();
     } catch (const std::bad_alloc&) {
       failed = true;
@@ -204,7 +318,7 @@ void GifAnimationWriter::Work() {
       std::lock_guard lock(mutex_);
       frame->blocks = std::move(blocks);
       frame->failed = failed;
-      frame->indices = {};
+      frame->indices.reset();
       frame->done = true;
     }
     coded_.notify_all();
@@ -221,13 +335,25 @@ GifAnimationWriter::~GifAnimationWriter() {
 
 int GifAnimationWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, int count) {
   auto* self = static_cast<GifAnimationWriter*>(gif->UserData);
+  // giflib writes a few bytes at a time: they go to the file a megabyte at once.
+  constexpr size_t kOutputBytes = 1 << 20;
   try {
-    self->file_.Write(bytes, static_cast<size_t>(count));
+    self->output_.insert(self->output_.end(), bytes, bytes + count);
+    if (self->output_.size() >= kOutputBytes) self->FlushOutput();
   } catch (const HostError& e) {
     self->write_error_ = e.what();
     return 0;  // giflib reports a write error; Fail() gives the reason
+  } catch (const std::bad_alloc&) {
+    self->write_error_ = "cannot write " + self->file_.path().string() + ": out of memory";
+    return 0;
   }
   return count;
+}
+
+void GifAnimationWriter::FlushOutput() {
+  if (output_.empty()) return;
+  file_.Write(output_.data(), output_.size());
+  output_.clear();
 }
 
 void GifAnimationWriter::Fail(int gif_error) const {
@@ -240,27 +366,63 @@ void GifAnimationWriter::Check(int result) const {
   if (result != GIF_OK) Fail(gif_ ? gif_->Error : 0);
 }
 
-void GifAnimationWriter::Index(const Display& display, const Frame& picture, PixelRect changed, Indexed& out) {
-  // The palette of the mode, each colour once (a GIF palette has 2^n entries).
+namespace {
+
+// dst[x] = src[x / 2] for x0 <= x < x1: eight source pixels at a time, each
+// byte spread to two (the first pixel in the lowest bits).
+static_assert(std::endian::native == std::endian::little);
+void DoubleColumns(const uint8_t* src, uint8_t* dst, int x0, int x1) {
+  int x = x0;
+  if ((x & 1) && x < x1) {
+    dst[x] = src[x >> 1];
+    ++x;
+  }
+  const auto spread = [](uint64_t four) {
+    four = (four | (four << 16)) & 0x0000ffff0000ffffull;
+    four = (four | (four << 8)) & 0x00ff00ff00ff00ffull;
+    return four | (four << 8);
+  };
+  for (; x + 16 <= x1; x += 16) {
+    uint32_t halves[2];
+    std::memcpy(halves, src + (x >> 1), sizeof halves);
+    const uint64_t pair[2] = {spread(halves[0]), spread(halves[1])};
+    std::memcpy(dst + x, pair, sizeof pair);
+  }
+  for (; x < x1; ++x) dst[x] = src[x >> 1];
+}
+
+}  // namespace
+
+void GifAnimationWriter::Index(const Display& display, const Frame& picture, const FrameChanges& changed,
+                               Indexed& out) {
+  // The palette of the mode, each colour once (a GIF palette has 2^n entries);
+  // found again only when the screen's colours change.
   const std::array<uint32_t, 256> table = XrgbColours(display.colours());
   const int entries = std::max(2, display.info().attribute_count);
-  std::vector<uint32_t> palette;
-  for (int i = 0; i < entries; ++i) {
-    if (std::find(palette.begin(), palette.end(), table[i]) == palette.end()) palette.push_back(table[i]);
+  if (table != table_ || entries != entries_) {
+    table_ = table;
+    entries_ = entries;
+    palette_.clear();
+    for (int i = 0; i < entries; ++i) {
+      if (std::find(palette_.begin(), palette_.end(), table[i]) == palette_.end()) palette_.push_back(table[i]);
+    }
+    size_t size = 2;
+    while (size < palette_.size()) size *= 2;
+    colours_.assign(size, GifColorType{0, 0, 0});
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      colours_[i] = GifColorType{static_cast<GifByteType>(palette_[i] >> 16),
+                                 static_cast<GifByteType>(palette_[i] >> 8), static_cast<GifByteType>(palette_[i])};
+    }
   }
-  size_t size = 2;
-  while (size < palette.size()) size *= 2;
-  std::vector<GifColorType> colours(size, GifColorType{0, 0, 0});
-  for (size_t i = 0; i < palette.size(); ++i) {
-    colours[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
-                              static_cast<GifByteType>(palette[i])};
-  }
-  // With the same palette and size, only the part that changed is indexed again.
-  const bool whole = !SameColours(colours, out.colours) || picture.width != native_width_ ||
+  const std::vector<uint32_t>& palette = palette_;
+  // With the same palette and size, only the parts that changed are indexed again.
+  const bool whole = !SameColours(colours_, out.colours) || picture.width != native_width_ ||
                      picture.height != native_height_ || out.pixels.empty();
-  if (whole) changed = {0, 0, picture.width, picture.height};
-  if (changed.empty()) return;
-  out.colours = std::move(colours);
+  const PixelRect all{0, 0, picture.width, picture.height};
+  const std::span<const PixelRect> parts = whole ? std::span<const PixelRect>(&all, 1) : std::span(changed.rects);
+  if (parts.empty()) return;
+  if (whole) out.colours = colours_;
+  out.used = palette.size();
   native_width_ = picture.width;
   native_height_ = picture.height;
   // The picture at its own size as indices: a small open hash from colour to index.
@@ -279,42 +441,59 @@ void GifAnimationWriter::Index(const Display& display, const Frame& picture, Pix
     values[h] = static_cast<int16_t>(i);
   }
   native_.resize(picture.pixels.size());
-  uint32_t last_colour = palette[0];
-  uint8_t last_index = 0;
-  for (int y = changed.y; y < changed.y + changed.h; ++y) {
-    const size_t row = static_cast<size_t>(y) * picture.width;
-    for (int x = changed.x; x < changed.x + changed.w; ++x) {
-      const uint32_t c = picture.pixels[row + x];
-      if (c != last_colour) {
-        // Every pixel drawn is a palette colour; anything else would be drawn as the first.
-        const int16_t v = values[slot_of(c)];
-        last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
-        last_colour = c;
-      }
-      native_[row + x] = last_index;
-    }
-  }
   // Nearest neighbour: each output pixel takes the source pixel under its centre.
   const auto source_index = [](int i, int source_count, int count) {
     return static_cast<int>((2 * static_cast<int64_t>(i) + 1) * source_count / (2 * static_cast<int64_t>(count)));
   };
   columns_.resize(kRecordingWidth);
   for (int x = 0; x < kRecordingWidth; ++x) columns_[x] = source_index(x, picture.width, kRecordingWidth);
-  // The output columns and rows whose source pixels are in the part (both in order).
-  int x0 = 0, x1 = kRecordingWidth;
-  while (x0 < x1 && columns_[x0] < changed.x) ++x0;
-  while (x1 > x0 && columns_[x1 - 1] >= changed.x + changed.w) --x1;
+  rows_.resize(kRecordingHeight);
+  for (int y = 0; y < kRecordingHeight; ++y) rows_[y] = source_index(y, picture.height, kRecordingHeight);
   out.pixels.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
-  for (int y = 0; y < kRecordingHeight; ++y) {
-    const int source_row = source_index(y, picture.height, kRecordingHeight);
-    if (source_row < changed.y || source_row >= changed.y + changed.h) continue;
-    const uint8_t* row = native_.data() + static_cast<size_t>(source_row) * static_cast<size_t>(picture.width);
-    uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
-    for (int x = x0; x < x1; ++x) dst[x] = row[columns_[x]];
+  uint32_t last_colour = palette[0];
+  uint8_t last_index = 0;
+  for (const PixelRect& part : parts) {
+    for (int y = part.y; y < part.y + part.h; ++y) {
+      const size_t row = static_cast<size_t>(y) * picture.width;
+      for (int x = part.x; x < part.x + part.w; ++x) {
+        const uint32_t c = picture.pixels[row + x];
+        if (c != last_colour) {
+          // Every pixel drawn is a palette colour; anything else would be drawn as the first.
+          const int16_t v = values[slot_of(c)];
+          last_index = v < 0 ? 0 : static_cast<uint8_t>(v);
+          last_colour = c;
+        }
+        native_[row + x] = last_index;
+      }
+    }
+    // The output columns and rows whose source pixels are in the part (both in order).
+    const int x0 = static_cast<int>(std::lower_bound(columns_.begin(), columns_.end(), part.x) - columns_.begin());
+    const int x1 = static_cast<int>(std::lower_bound(columns_.begin(), columns_.end(), part.x + part.w) - columns_.begin());
+    const int y0 = static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), part.y) - rows_.begin());
+    const int y1 = static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), part.y + part.h) - rows_.begin());
+    if (x1 <= x0 || y1 <= y0) continue;
+    dirty_ = UnionOf(dirty_, PixelRect{x0, y0, x1 - x0, y1 - y0});
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* dst = out.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
+      if (y > y0 && rows_[y] == rows_[y - 1]) {
+        // A row taller than one output row: the one above again.
+        std::memcpy(dst + x0, dst - kRecordingWidth + x0, static_cast<size_t>(x1 - x0));
+        continue;
+      }
+      const uint8_t* src = native_.data() + static_cast<size_t>(rows_[y]) * static_cast<size_t>(picture.width);
+      if (picture.width == kRecordingWidth) {
+        std::memcpy(dst + x0, src + x0, static_cast<size_t>(x1 - x0));
+      } else if (2 * picture.width == kRecordingWidth) {
+        DoubleColumns(src, dst, x0, x1);
+      } else {
+        for (int x = x0; x < x1; ++x) dst[x] = src[columns_[x]];
+      }
+    }
   }
 }
 
-void GifAnimationWriter::Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) {
+void GifAnimationWriter::Add(const Display& display, const Frame& picture, const FrameChanges& changed,
+                             int64_t at_ns) {
   const int64_t at_cs = Hundredths(at_ns);
   if (have_pending_ && at_cs - pending_cs_ >= kShortestDelayCs) {
     WritePending(at_cs - pending_cs_);
@@ -334,19 +513,23 @@ void GifAnimationWriter::Finish(int64_t end_ns) {
   GifFileType* gif = gif_;
   gif_ = nullptr;
   if (EGifCloseFile(gif, &error) != GIF_OK) Fail(error);
+  FlushOutput();
   file_.Commit();
 }
 
 void GifAnimationWriter::WritePending(int64_t delay_cs) {
   int x0 = 0, y0 = 0, x1 = kRecordingWidth, y1 = kRecordingHeight;
-  if (have_written_ && SameColours(latest_.colours, written_.colours)) {
+  const bool same_colours = have_written_ && SameColours(latest_.colours, written_.colours);
+  if (same_colours) {
     // Only the rectangle that changed; at least one pixel, for the delay.
+    // (Within the part indexed again since the last frame: the rest is as it was.)
     x0 = kRecordingWidth, y0 = kRecordingHeight, x1 = 0, y1 = 0;
-    for (int y = 0; y < kRecordingHeight; ++y) {
+    const PixelRect dirty = dirty_;
+    for (int y = dirty.y; y < dirty.y + dirty.h; ++y) {
       const uint8_t* a = latest_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
       const uint8_t* b = written_.pixels.data() + static_cast<size_t>(y) * kRecordingWidth;
-      if (std::memcmp(a, b, kRecordingWidth) == 0) continue;
-      int left = 0, right = kRecordingWidth;
+      if (std::memcmp(a + dirty.x, b + dirty.x, static_cast<size_t>(dirty.w)) == 0) continue;
+      int left = dirty.x, right = dirty.x + dirty.w;
       while (a[left] == b[left]) ++left;
       while (a[right - 1] == b[right - 1]) --right;
       x0 = std::min(x0, left);
@@ -356,9 +539,10 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
     }
     if (x1 <= x0) x0 = 0, y0 = 0, x1 = 1, y1 = 1;
   }
+  dirty_ = {};
   // A delay too long for one frame continues in one-pixel frames that change nothing.
   const int64_t first = std::min(delay_cs, kLongestDelayCs);
-  WriteImage(x0, y0, x1 - x0, y1 - y0, first, latest_);
+  WriteImage(x0, y0, x1 - x0, y1 - y0, first, latest_, have_written_ && same_colours ? &written_ : nullptr);
   written_.colours = latest_.colours;
   written_.pixels.resize(latest_.pixels.size());
   for (int y = y0; y < y1; ++y) {
@@ -371,7 +555,8 @@ void GifAnimationWriter::WritePending(int64_t delay_cs) {
   }
 }
 
-void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture) {
+void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs, const Indexed& picture,
+                                    const Indexed* unchanged) {
   auto frame = std::make_shared<Coded>();
   frame->x = x;
   frame->y = y;
@@ -379,10 +564,24 @@ void GifAnimationWriter::WriteImage(int x, int y, int w, int h, int64_t delay_cs
   frame->h = h;
   frame->delay_cs = delay_cs;
   frame->colours = picture.colours;
-  frame->indices.resize(static_cast<size_t>(w) * h);
+  if (unchanged) {
+    // The first index past the palette; a full table is doubled for it (up to 256).
+    if (picture.used < frame->colours.size()) {
+      frame->transparent = static_cast<int>(picture.used);
+    } else if (frame->colours.size() < 256) {
+      frame->transparent = static_cast<int>(frame->colours.size());
+      frame->colours.resize(2 * frame->colours.size(), GifColorType{0, 0, 0});
+    }
+  }
+  // The rectangle now and, for the transparent pixels, before; a coder compares them.
+  const size_t count = static_cast<size_t>(w) * h;
+  frame->indices.reset(new uint8_t[count]);
+  if (frame->transparent >= 0) frame->before.reset(new uint8_t[count]);
   for (int row = 0; row < h; ++row) {
-    std::memcpy(frame->indices.data() + static_cast<size_t>(row) * w,
-                picture.pixels.data() + static_cast<size_t>(y + row) * kRecordingWidth + x, static_cast<size_t>(w));
+    const size_t at = static_cast<size_t>(y + row) * kRecordingWidth + x;
+    const size_t to = static_cast<size_t>(row) * w;
+    std::memcpy(frame->indices.get() + to, picture.pixels.data() + at, static_cast<size_t>(w));
+    if (frame->transparent >= 0) std::memcpy(frame->before.get() + to, unchanged->pixels.data() + at, static_cast<size_t>(w));
   }
   {
     std::lock_guard lock(mutex_);
@@ -415,7 +614,7 @@ void GifAnimationWriter::PutFrame(const Coded& frame) {
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = static_cast<int>(frame.delay_cs);
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = frame.transparent >= 0 ? frame.transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension));

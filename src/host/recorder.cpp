@@ -57,8 +57,11 @@ void Recording::AtFrameBoundary(int64_t virtual_ns, const Display& display) {
   seen_generation_ = display.generation();
   // Only the part that changed is drawn again; the counter moves also for
   // drawing on a page nobody sees, so that part may be as it was.
-  const FrameChanges drawn = RenderFrameArea(display, shown_, std::exchange(noted_, PixelRect{}));
-  const PixelRect changed = frames_ > 0 ? drawn.bounds : PixelRect{0, 0, shown_.width, shown_.height};
+  FrameChanges changed = RenderFrameArea(display, shown_, std::exchange(noted_, PixelRect{}));
+  if (frames_ == 0) {
+    changed.bounds = PixelRect{0, 0, shown_.width, shown_.height};
+    changed.rects.assign(1, changed.bounds);
+  }
   if (changed.empty()) return;
   try {
     writer_->Add(display, shown_, changed, virtual_ns - start_ns_);

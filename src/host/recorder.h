@@ -29,8 +29,9 @@ class AnimationWriter {
   // Adds picture (the display's shown picture at its own size), shown from
   // at_ns (virtual time since the recording began) until the next picture.
   // changed holds every pixel where it differs from the picture added before
-  // (all of it for the first picture and for a new size).
-  virtual void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) = 0;
+  // (all of it for the first picture and for a new size), in rectangles that
+  // do not overlap, and their bounds.
+  virtual void Add(const Display& display, const Frame& picture, const FrameChanges& changed, int64_t at_ns) = 0;
   // Ends the last picture at end_ns and completes the file; throws HostError.
   virtual void Finish(int64_t end_ns) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -42,10 +43,43 @@ constexpr int kMaxCodeLength = 15;
 constexpr int kCodeLengthAlphabet = 19;
 constexpr int kMaxCodeLengthCodeLength = 7;
 constexpr int kMaxCopy = 4096;
-constexpr int kMinCopy = 3;
+// Many colours: a copy of even one pixel from a neighbour is cheaper than
+// the pixel (the scaled lines of many colours are mostly such short
+// pieces). A palette's indices have short codes, and copies pay from three.
+constexpr int kMinTrueColourCopy = 1;
+constexpr int kMinIndexCopy = 3;
+// Shorter copies than this of the run to the left or the row above make the
+// search look at the other neighbours as well.
+constexpr int kSearchBelow = 3;
 // The distance codes of the two neighbours copies take from.
 constexpr int kAboveCode = 1;
 constexpr int kLeftCode = 2;
+// More neighbours, by their distance codes: dx pixels to the left (to the
+// right when negative) in the row dy above; all those of the format's short
+// codes up to three rows above, which holds the shifted pieces of slanted
+// lines scaled up (two or three output rows to a row of the picture).
+struct Neighbour {
+  uint8_t code;
+  int8_t dx, dy;
+};
+constexpr Neighbour kSlanted[] = {
+    {3, 1, 1},   {4, -1, 1},  {5, 0, 2},   {7, 1, 2},   {8, -1, 2},  {9, 2, 1},   {10, -2, 1}, {11, 2, 2},
+    {12, -2, 2}, {13, 0, 3},  {15, 1, 3},  {16, -1, 3}, {17, 3, 1},  {18, -3, 1}, {19, 2, 3},  {20, -2, 3},
+    {21, 3, 2},  {22, -3, 2}, {27, 4, 1},  {28, -4, 1}, {29, 3, 3},  {30, -3, 3}, {33, 4, 2},  {34, -4, 2},
+    {38, 4, 3},  {39, -4, 3}, {43, 5, 1},  {44, -5, 1}, {47, 5, 2},  {48, -5, 2}, {53, 5, 3},  {54, -5, 3},
+    {59, 6, 1},  {60, -6, 1}, {63, 6, 2},  {64, -6, 2}, {71, 6, 3},  {72, -6, 3}, {79, 7, 1},  {80, -7, 1},
+    {87, 7, 2},  {88, -7, 2}, {91, 7, 3},  {92, -7, 3}, {102, 8, 1}, {103, 8, 2}, {106, 8, 3}};
+// The neighbours lie up to kReach pixels to either side of the pixel, in
+// the kReachRows rows above.
+constexpr int kReach = 8;
+constexpr int kReachRows = 3;
+constexpr int kWindow = 2 * kReach + 1;
+// The distance code of each place in the windows (0: none), window j at dx = kReach - j.
+constexpr auto kWindowCodes = [] {
+  std::array<std::array<uint8_t, kWindow>, kReachRows> codes{};
+  for (const Neighbour& near : kSlanted) codes[near.dy - 1][kReach - near.dx] = near.code;
+  return codes;
+}();
 constexpr std::array<uint8_t, kCodeLengthAlphabet> kCodeLengthOrder = {17, 18, 0, 1,  2,  3,  4,  5,  16, 6,
                                                                        7,  8,  9, 10, 11, 12, 13, 14, 15};
 
@@ -231,8 +265,7 @@ struct Prefixed {
 Prefixed PrefixOf(int value) {
   const uint32_t d = static_cast<uint32_t>(value - 1);
   if (d < 4) return {static_cast<int>(d), 0, 0};
-  int high = 31;
-  while (!((d >> high) & 1u)) --high;
+  const int high = std::bit_width(d) - 1;
   const int second = static_cast<int>((d >> (high - 1)) & 1u);
   return {2 * high + second, high - 1, d & ((1u << (high - 1)) - 1)};
 }
@@ -289,30 +322,78 @@ void WriteItems(BitWriter& out, const std::vector<Item>& items, int cache_bits) 
   }
 }
 
-// The pixels as literals and copies of the run to the left or of the row
-// above; with cache_bits, a pixel the colour cache holds is taken from it
-// (the cache holds every pixel so far, each at its hash, as the decoder's does).
+// How many of the pixels a and b, up to limit, are the same from the first;
+// two at a time (the runs of transparent pixels are long).
+int MatchLength(const uint32_t* a, const uint32_t* b, int limit) {
+  int n = 0;
+  for (; n + 2 <= limit; n += 2) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, sizeof x);
+    std::memcpy(&y, b + n, sizeof y);
+    if (x != y) return n + (a[n] == b[n] ? 1 : 0);
+  }
+  return n < limit && a[n] == b[n] ? n + 1 : n;
+}
+
+// The pixels as literals and copies of the run to the left, of the row
+// above, or of the rows above shifted a little; with cache_bits (the
+// many-colour path), a pixel the colour cache holds is taken from it (the
+// cache holds every pixel so far, each at its hash, as the decoder's does).
 void FindCopies(const std::vector<uint32_t>& pixels, int xsize, int cache_bits, std::vector<Item>& items) {
   const int n = static_cast<int>(pixels.size());
   const uint32_t* p = pixels.data();
   std::vector<uint32_t> cache(cache_bits > 0 ? size_t{1} << cache_bits : 0, 0);
   const int shift = 32 - cache_bits;
   const auto hash = [shift](uint32_t c) { return (c * 0x1e35a7bdu) >> shift; };
+  std::array<int, std::size(kSlanted)> distances;
+  for (size_t k = 0; k < distances.size(); ++k) distances[k] = std::max(1, kSlanted[k].dx + kSlanted[k].dy * xsize);
+  // Rows wide enough that no window reaches round to the row it is in.
+  const bool windows = xsize > 2 * kReach;
+  const int min_copy = cache_bits > 0 ? kMinTrueColourCopy : kMinIndexCopy;
   items.clear();
   for (int i = 0; i < n;) {
     const int limit = std::min(kMaxCopy, n - i);
-    int left = 0, above = 0;
-    if (i > 0) {
-      while (left < limit && p[i + left] == p[i + left - 1]) ++left;
+    const int left = i > 0 ? MatchLength(p + i, p + i - 1, limit) : 0;
+    const int above = i >= xsize && left < limit ? MatchLength(p + i, p + i - xsize, limit) : 0;
+    int best = std::max(left, above);
+    uint8_t code = static_cast<uint8_t>(above > left ? kAboveCode : kLeftCode);
+    if (best < kSearchBelow && i >= xsize) {
+      // Slanted lines: the rows above, a few pixels to either side.
+      if (windows && i >= kReachRows * xsize + kReach) {
+        // The neighbours' pixels lie in three short windows: the pixel is
+        // compared with all of each at once, and only where one is the same
+        // is a run measured.
+        const uint32_t c = p[i];
+        for (int dy = 1; dy <= kReachRows; ++dy) {
+          const uint32_t* window = p + i - dy * xsize - kReach;
+          uint32_t same = 0;
+          for (int j = 0; j < kWindow; ++j) same |= static_cast<uint32_t>(window[j] == c) << j;
+          for (; same != 0; same &= same - 1) {
+            const int j = std::countr_zero(same);
+            const uint8_t near = kWindowCodes[dy - 1][j];
+            if (near == 0) continue;
+            const int run = MatchLength(p + i, window + j, limit);
+            if (run > best || (run == best && near < code)) best = run, code = near;  // as the list would
+          }
+        }
+      } else {
+        for (size_t k = 0; k < distances.size(); ++k) {
+          const int distance = distances[k];
+          if (distance > i || p[i] != p[i - distance]) continue;
+          const int run = MatchLength(p + i, p + i - distance, limit);
+          if (run > best) best = run, code = kSlanted[k].code;
+        }
+      }
     }
-    if (i >= xsize && left < limit) {
-      while (above < limit && p[i + above] == p[i + above - xsize]) ++above;
-    }
-    const int best = std::max(left, above);
-    if (best >= kMinCopy) {
-      items.push_back({0, static_cast<uint16_t>(best), static_cast<uint8_t>(above > left ? kAboveCode : kLeftCode)});
+    if (best >= min_copy) {
+      items.push_back({0, static_cast<uint16_t>(best), code});
       if (cache_bits > 0) {
-        for (int k = 0; k < best; ++k) cache[hash(p[i + k])] = p[i + k];
+        // A pixel the same as the one before is in the cache already (so all
+        // of a copy of the run to the left).
+        for (int k = code == kLeftCode ? best : 0; k < best;) {
+          cache[hash(p[i + k])] = p[i + k];
+          k += 1 + MatchLength(p + i + k + 1, p + i + k, best - k - 1);
+        }
       }
       i += best;
     } else {
@@ -350,7 +431,8 @@ void EncodeTrueColour(const uint32_t* argb, int w, int h, int stride, BitWriter&
   bits.Put(1, 1);
   bits.Put(2, 2);  // subtract green
   bits.Put(0, 1);  // no more transforms
-  constexpr int kCacheBits = 10;
+  // A small cache: these frames repeat few colours, and its codes stay short.
+  constexpr int kCacheBits = 6;
   bits.Put(1, 1);
   bits.Put(kCacheBits, 4);
   bits.Put(0, 1);  // one prefix code group
@@ -388,9 +470,14 @@ void EncodePalette(const uint32_t* argb, int w, int h, int stride, std::vector<u
   std::vector<uint32_t> packed(static_cast<size_t>(xsize) * h, 0);
   uint32_t last = palette[0];
   uint32_t last_index = static_cast<uint32_t>(slot_index[slot_of(last)]);
+  const size_t row_bytes = static_cast<size_t>(w) * sizeof(uint32_t);
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = argb + static_cast<size_t>(y) * stride;
     uint32_t* dst = packed.data() + static_cast<size_t>(y) * xsize;
+    if (y > 0 && std::memcmp(row, row - stride, row_bytes) == 0) {
+      std::memcpy(dst, dst - xsize, static_cast<size_t>(xsize) * sizeof(uint32_t));  // the same row again
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const uint32_t c = row[x];
       if (c != last) {
@@ -443,8 +530,11 @@ void EncodeQuickLossless(const uint32_t* argb, int w, int h, int stride, std::ve
   bool few = true;
   bool alpha_used = false;
   uint32_t last = ~argb[0];
+  const size_t row_bytes = static_cast<size_t>(w) * sizeof(uint32_t);
   for (int y = 0; y < h && few; ++y) {
     const uint32_t* row = argb + static_cast<size_t>(y) * stride;
+    // A row the same as the one above has no colour not seen.
+    if (y > 0 && std::memcmp(row, row - stride, row_bytes) == 0) continue;
     for (int x = 0; x < w; ++x) {
       const uint32_t c = row[x];
       if (c == last) continue;

@@ -1,10 +1,10 @@
 #include "host/webp_writer.h"
 
-#include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -24,41 +24,17 @@ constexpr int64_t kShortestDurationMs = 11;
 // A frame's duration is a 24-bit count of milliseconds.
 constexpr int64_t kLongestDurationMs = (1 << 24) - 1;
 
-// Where the quick encoder's frame is this big, libwebp's much slower search
-// is tried as well and the smaller kept: for pictures of many colours it is
-// up to a third smaller (the gallery's Palette Prism would pass 2 MB).
-constexpr size_t kTryHarderBytes = 4096;
-constexpr float kLibwebpQuality = 50;
-constexpr int kLibwebpMethod = 1;
+// Changes in more rectangles than this are scaled as their bounds.
+constexpr size_t kMostParts = 512;
 
-using Pixels = std::vector<uint32_t>;
-
-// A lossless WebP bitstream of the w x h ARGB pixels, by libwebp.
-std::vector<uint8_t> LibwebpLossless(uint32_t* pixels, int w, int h) {
-  WebPConfig config;
-  WebPPicture frame;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&frame)) throw std::runtime_error("libwebp version mismatch");
-  config.lossless = 1;
-  config.quality = kLibwebpQuality;
-  config.method = kLibwebpMethod;
-  config.exact = 0;  // the colour under a transparent pixel does not matter
-  frame.use_argb = 1;
-  frame.width = w;
-  frame.height = h;
-  frame.argb = pixels;  // borrowed for the call
-  frame.argb_stride = w;
-  WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  frame.writer = WebPMemoryWrite;
-  frame.custom_ptr = &writer;
-  const int ok = WebPEncode(&config, &frame);
-  const WebPEncodingError error = frame.error_code;
-  std::vector<uint8_t> bitstream;
-  if (ok) bitstream.assign(writer.mem, writer.mem + writer.size);
-  WebPMemoryWriterClear(&writer);
-  if (!ok) throw std::runtime_error(error == VP8_ENC_ERROR_OUT_OF_MEMORY ? "out of memory" : "libwebp cannot encode it");
-  return bitstream;
+// Where a and b overlap (empty where they do not).
+PixelRect Intersection(PixelRect a, PixelRect b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
 }
+using Pixels = std::vector<uint32_t>;
 
 // The box where a and b (rows `width` pixels long) differ inside area,
 // widened to even offsets (a frame's offsets must be even, and the area
@@ -105,7 +81,9 @@ void WebpAnimationWriter::StopWorkers() {
   workers_.clear();
 }
 
-void WebpAnimationWriter::Add(const Display&, const Frame& picture, PixelRect changed, int64_t at_ns) {
+void WebpAnimationWriter::Add(const Display&, const Frame& picture, const FrameChanges& changes,
+                              int64_t at_ns) {
+  PixelRect changed = changes.bounds;
   const int64_t at_ms = Milliseconds(at_ns);
   if (have_pending_ && at_ms - pending_ms_ >= kShortestDurationMs) SubmitPending();
   // A picture shown too briefly gives way to the next, from its own time on.
@@ -119,40 +97,85 @@ void WebpAnimationWriter::Add(const Display&, const Frame& picture, PixelRect ch
     latest_.resize(static_cast<size_t>(kRecordingWidth) * kRecordingHeight);
     changed = {0, 0, picture.width, picture.height};
   }
-  const PixelRect scaled =
-      scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, changed);
-  pending_area_ = UnionOf(pending_area_, scaled);
+  // Each changed rectangle is scaled by itself: changes far apart need not
+  // bring the picture between them along.
+  const PixelRect whole{0, 0, picture.width, picture.height};
+  const std::span<const PixelRect> parts = new_size ? std::span(&whole, 1) : std::span(changes.rects);
+  if (pending_parts_.size() + parts.size() > kMostParts) {
+    // As one rectangle around them all, rather than very many small ones.
+    const PixelRect scaled =
+        scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, changed);
+    pending_area_ = UnionOf(pending_area_, scaled);
+    pending_parts_.assign(1, pending_area_);
+    return;
+  }
+  for (const PixelRect& part : parts) {
+    const PixelRect scaled =
+        scaler_.Scale(picture.pixels.data(), picture.width, latest_.data(), kRecordingWidth, part);
+    if (scaled.empty()) continue;
+    pending_area_ = UnionOf(pending_area_, scaled);
+    pending_parts_.push_back(scaled);
+  }
 }
 
 void WebpAnimationWriter::SubmitPending() {
   have_pending_ = false;
   const bool first = !have_queued_;
-  PixelRect area = std::exchange(pending_area_, PixelRect{});
-  if (first) area = {0, 0, kRecordingWidth, kRecordingHeight};
-  if (area.empty()) return;
-  // Even offsets, as a frame's offsets must be.
-  area.w += area.x & 1;
-  area.h += area.y & 1;
-  area.x &= ~1;
-  area.y &= ~1;
-  // The worker gets the part that may have changed, now and before; here
-  // are only copies, to keep the program's own thread free.
+  std::vector<PixelRect> parts = std::move(pending_parts_);
+  pending_parts_.clear();
+  pending_area_ = {};
+  if (first) parts.assign(1, PixelRect{0, 0, kRecordingWidth, kRecordingHeight});
+  if (parts.empty()) return;
+  // The worker gets the parts that may have changed, now and before; here
+  // are only copies, to keep the program's own thread free. Parts may
+  // overlap: all are copied before any of the picture queued is brought up.
+  size_t count = 0;
+  for (const PixelRect& part : parts) count += static_cast<size_t>(part.w) * part.h;
   Job job;
-  job.area = area;
   job.first = first;
-  const size_t row_bytes = static_cast<size_t>(area.w) * sizeof(uint32_t);
-  const size_t count = static_cast<size_t>(area.w) * area.h;
-  job.now.reset(new uint32_t[count]);
-  if (!first) job.before.reset(new uint32_t[count]);
-  if (first) queued_.resize(latest_.size());
-  for (int y = 0; y < area.h; ++y) {
-    const size_t row = static_cast<size_t>(area.y + y) * kRecordingWidth + area.x;
-    const size_t at = static_cast<size_t>(y) * area.w;
-    std::memcpy(job.now.get() + at, latest_.data() + row, row_bytes);
-    if (!first) std::memcpy(job.before.get() + at, queued_.data() + row, row_bytes);
-    std::memcpy(queued_.data() + row, latest_.data() + row, row_bytes);
+  if (!first && count > latest_.size() / 2) {
+    // Most of the picture: one copy of it all, and the one queued before
+    // stays as it is for the jobs that compare with it.
+    job.whole_before = std::move(queued_);
+    queued_ = std::make_shared<Pixels>(latest_);
+    job.whole_now = queued_;
+    queued_shared_ = true;
+    job.parts = std::move(parts);
+  } else {
+    CopyParts(first, parts, job, count);
   }
   have_queued_ = true;
+  Queue(std::move(job), first);
+}
+
+void WebpAnimationWriter::CopyParts(bool first, std::vector<PixelRect>& parts, Job& job, size_t count) {
+  job.now.reset(new uint32_t[count]);
+  if (!first) job.before.reset(new uint32_t[count]);
+  // The picture queued is brought up in place, unless jobs may read it.
+  if (!queued_) queued_ = std::make_shared<Pixels>(latest_.size());
+  if (queued_shared_) queued_ = std::make_shared<Pixels>(*queued_);
+  queued_shared_ = false;
+  Pixels& queued = *queued_;
+  size_t at = 0;
+  for (const PixelRect& part : parts) {
+    const size_t row_bytes = static_cast<size_t>(part.w) * sizeof(uint32_t);
+    for (int y = 0; y < part.h; ++y, at += part.w) {
+      const size_t row = static_cast<size_t>(part.y + y) * kRecordingWidth + part.x;
+      std::memcpy(job.now.get() + at, latest_.data() + row, row_bytes);
+      if (!first) std::memcpy(job.before.get() + at, queued.data() + row, row_bytes);
+    }
+  }
+  for (const PixelRect& part : parts) {
+    const size_t row_bytes = static_cast<size_t>(part.w) * sizeof(uint32_t);
+    for (int y = 0; y < part.h; ++y) {
+      const size_t row = static_cast<size_t>(part.y + y) * kRecordingWidth + part.x;
+      std::memcpy(queued.data() + row, latest_.data() + row, row_bytes);
+    }
+  }
+  job.parts = std::move(parts);
+}
+
+void WebpAnimationWriter::Queue(Job job, bool first) {
   std::unique_lock lock(mutex_);
   // A bounded queue: the program waits for the encoders instead of piling up pictures.
   space_ready_.wait(lock, [this] { return queue_.size() < queue_limit_ || !error_.empty(); });
@@ -201,35 +224,60 @@ void WebpAnimationWriter::Work() {
 }
 
 void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
-  const PixelRect area = job.area;
-  PixelRect rect{0, 0, area.w, area.h};
-  if (!job.first) {
-    rect = ChangedRect(job.now.get(), job.before.get(), area.w, rect);
-    if (rect.empty()) {
-      out.unchanged = true;  // the same picture, once scaled: the one before goes on
-      return;
+  // The box of the pixels that changed, at even offsets.
+  // Each part's pixels now and before: in the job's copies, rows part.w
+  // apart, or in the whole pictures.
+  const bool whole = job.whole_now != nullptr;
+  const size_t stride_of_whole = kRecordingWidth;
+  const auto now_of = [&](const PixelRect& part, size_t at) {
+    return whole ? job.whole_now->data() + static_cast<size_t>(part.y) * stride_of_whole + part.x : job.now.get() + at;
+  };
+  const auto before_of = [&](const PixelRect& part, size_t at) {
+    return whole ? job.whole_before->data() + static_cast<size_t>(part.y) * stride_of_whole + part.x
+                 : job.before.get() + at;
+  };
+  const auto stride_of = [&](const PixelRect& part) { return whole ? stride_of_whole : static_cast<size_t>(part.w); };
+  PixelRect rect;
+  size_t at = 0;
+  for (const PixelRect& part : job.parts) {
+    PixelRect changed{0, 0, part.w, part.h};
+    if (!job.first) {
+      changed = ChangedRect(now_of(part, at), before_of(part, at), static_cast<int>(stride_of(part)), changed);
     }
+    if (!changed.empty()) rect = UnionOf(rect, PixelRect{part.x + changed.x, part.y + changed.y, changed.w, changed.h});
+    at += static_cast<size_t>(part.w) * part.h;
   }
+  if (rect.empty()) {
+    out.unchanged = true;  // the same picture, once scaled: the one before goes on
+    return;
+  }
+  rect.w += rect.x & 1;
+  rect.h += rect.y & 1;
+  rect.x &= ~1;
+  rect.y &= ~1;
   // The rectangle, opaque where it changed and transparent where the picture before shows through.
-  Pixels pixels(static_cast<size_t>(rect.w) * rect.h);
-  for (int y = 0; y < rect.h; ++y) {
-    const size_t row = static_cast<size_t>(rect.y + y) * area.w + rect.x;
-    const uint32_t* now = job.now.get() + row;
-    uint32_t* dst = pixels.data() + static_cast<size_t>(y) * rect.w;
-    if (job.first) {
-      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] | 0xff000000u;
-    } else {
-      const uint32_t* before = job.before.get() + row;
-      for (int x = 0; x < rect.w; ++x) dst[x] = now[x] == before[x] ? 0u : (now[x] | 0xff000000u);
+  Pixels pixels(static_cast<size_t>(rect.w) * rect.h, 0u);
+  at = 0;
+  for (const PixelRect& part : job.parts) {
+    const PixelRect inside = Intersection(part, rect);
+    for (int y = inside.y; y < inside.y + inside.h; ++y) {
+      const size_t from = static_cast<size_t>(y - part.y) * stride_of(part) + (inside.x - part.x);
+      const uint32_t* now = now_of(part, at) + from;
+      uint32_t* dst = pixels.data() + static_cast<size_t>(y - rect.y) * rect.w + (inside.x - rect.x);
+      if (job.first) {
+        for (int x = 0; x < inside.w; ++x) dst[x] = now[x] | 0xff000000u;
+      } else {
+        const uint32_t* before = before_of(part, at) + from;
+        for (int x = 0; x < inside.w; ++x) {
+          if (now[x] != before[x]) dst[x] = now[x] | 0xff000000u;
+        }
+      }
     }
+    at += static_cast<size_t>(part.w) * part.h;
   }
   EncodeQuickLossless(pixels.data(), rect.w, rect.h, rect.w, out.bitstream);
-  if (out.bitstream.size() > kTryHarderBytes) {
-    std::vector<uint8_t> smaller = LibwebpLossless(pixels.data(), rect.w, rect.h);
-    if (smaller.size() < out.bitstream.size()) out.bitstream = std::move(smaller);
-  }
-  out.x = area.x + rect.x;
-  out.y = area.y + rect.y;
+  out.x = rect.x;
+  out.y = rect.y;
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {

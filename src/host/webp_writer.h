@@ -4,9 +4,9 @@
 // its unchanged pixels transparent, blended onto the one before. The
 // rectangles are compared and encoded on worker threads (by our own quick
 // lossless encoder, webp_lossless.h: libwebp's searches far longer for
-// little gain on most of these pictures; only a big frame tries libwebp
-// too) and put together in order by libwebpmux at the end; libwebp's
-// WebPAnimEncoder would compare and search whole pictures one at a time.
+// little gain on these pictures) and put together in order by libwebpmux
+// at the end; libwebp's WebPAnimEncoder would compare and search whole
+// pictures one at a time.
 // Durations are in milliseconds, each frame starting at its time rounded,
 // so the rounding never adds up and the durations total the virtual time
 // recorded. Browsers show a frame of 10 ms or less for 100 ms, so a picture
@@ -35,20 +35,24 @@ class WebpAnimationWriter : public AnimationWriter {
   explicit WebpAnimationWriter(const std::filesystem::path& file);
   ~WebpAnimationWriter() override;
 
-  void Add(const Display& display, const Frame& picture, PixelRect changed, int64_t at_ns) override;
+  void Add(const Display& display, const Frame& picture, const FrameChanges& changed, int64_t at_ns) override;
   void Finish(int64_t end_ns) override;
 
  private:
   using Pixels = std::vector<uint32_t>;
-  // A part of the picture to encode: its pixels now and in the frame
-  // before (none for the first frame).
+  // The parts of the picture to encode: their pixels now and in the frame
+  // before (none for the first frame), one rectangle after the other.
   struct Job {
     size_t index = 0;
-    PixelRect area;
+    std::vector<PixelRect> parts;
     bool first = false;
-    // Left uninitialised until copied into: these are the size of a picture.
+    // Left uninitialised until copied into: these may be the size of a picture.
     std::unique_ptr<uint32_t[]> now;
     std::unique_ptr<uint32_t[]> before;
+    // Instead, for a change of most of the picture: the whole picture now
+    // and before, shared (one copy, not three of most of it).
+    std::shared_ptr<const Pixels> whole_now;
+    std::shared_ptr<const Pixels> whole_before;
   };
   // An encoded frame: a lossless WebP bitstream of the rectangle at (x, y).
   struct Encoded {
@@ -62,6 +66,10 @@ class WebpAnimationWriter : public AnimationWriter {
   // Queues the pending picture, shown from pending_ms_, for the encoders;
   // throws HostError.
   void SubmitPending();
+  // Copies the parts now and before into the job and brings them up in queued_.
+  void CopyParts(bool first, std::vector<PixelRect>& parts, Job& job, size_t count);
+  // Puts the job in the queue (waiting for room); throws HostError.
+  void Queue(Job job, bool first);
   void Work();
   static void Encode(const Job& job, Encoded& out);
   void StopWorkers();
@@ -72,10 +80,12 @@ class WebpAnimationWriter : public AnimationWriter {
   // The last picture added, scaled, and the last one queued; the part of
   // the two that may differ.
   Pixels latest_;
-  Pixels queued_;
+  std::shared_ptr<Pixels> queued_;
+  bool queued_shared_ = false;  // queued_ is a job's too, and must not change
   bool have_pending_ = false;
   bool have_queued_ = false;
   PixelRect pending_area_;
+  std::vector<PixelRect> pending_parts_;  // scaled rectangles in pending_area_ that hold every change
   int64_t pending_ms_ = 0;
   std::vector<Encoded> encoded_;  // by index, filled in by the workers
   std::mutex mutex_;
