@@ -99,14 +99,16 @@ lsan="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
   xscreensaver --no-splash --verbose --log "$home/xscreensaver.log" >"$work/daemon.out" 2>&1) &
 daemon_pid=$!
 ready=""
-for _ in $(seq 50); do
+# Up to 30 s: on a loaded machine (a CI run of all the tests at once) the
+# daemon has been seen to need more than 10 s before it answers.
+for _ in $(seq 150); do
   if as_user env HOME="$home" xscreensaver-command -version >/dev/null 2>&1; then
     ready=yes
     break
   fi
   sleep 0.2
 done
-[ -n "$ready" ] || { cat "$work/daemon.out" >&2; echo "FAIL: xscreensaver did not start" >&2; exit 1; }
+[ -n "$ready" ] || { cat "$work/daemon.out" "$home/xscreensaver.log" >&2 2>/dev/null; echo "FAIL: xscreensaver did not start" >&2; exit 1; }
 
 # --- Active for a while: root-window screenshots of both screens as it goes ---
 as_user env HOME="$home" xscreensaver-command -activate >/dev/null
