@@ -19,8 +19,10 @@ class BlockOutput : public PictureOutput {
   const char* Name() const override { return "software"; }
 
   void Show(const Frame& frame, const FrameChanges& changes, bool redraw, FpsOverlay*) override {
-    int width = 0, height = 0;
-    blocks_->Size(width, height);
+    int window_width = 0, window_height = 0;
+    blocks_->Size(window_width, window_height);
+    // Copies: GCC 12 at -O3 otherwise takes the sizes for pointers that may dangle.
+    const int width = window_width, height = window_height;
     // A window of a new size holds nothing of the picture yet.
     if (width != width_ || height != height_) redraw = true;
     width_ = width;
@@ -45,7 +47,7 @@ class BlockOutput : public PictureOutput {
  private:
   // The output of `part`, in pieces of source rows (and columns, for a
   // very wide window) where one block would not hold it.
-  void SendPart(const Frame& frame, PixelRect part, const PictureRect& r) {
+  void SendPart(const Frame& frame, PixelRect part, PictureRect r) {
     const PixelRect out = scaler_.OutputRect(part);
     if (out.empty()) return;
     const int64_t capacity = blocks_->Capacity();
@@ -69,7 +71,7 @@ class BlockOutput : public PictureOutput {
     }
   }
 
-  void SendBlock(const Frame& frame, PixelRect part, PixelRect out, const PictureRect& r) {
+  void SendBlock(const Frame& frame, PixelRect part, PixelRect out, PictureRect r) {
     uint32_t* block = blocks_->Reserve(out.w, out.h);
     if (!block) return;  // wider than any window this could hold; nothing to show it with
     scaler_.ScaleInto(frame.pixels.data(), frame.width, block, out.w, part);
