@@ -83,8 +83,12 @@ if [ -n "$id" ]; then
   sleep 1
   xdotool key Print  # a screenshot, not a key for the program
   xdotool key alt+Return
-  sleep 1
-  full=$(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  # Up to 10 s: under Wine on two busy cores the switch has taken more than one.
+  for _ in $(seq 1 50); do
+    full=$(xwininfo -id "$id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$full" = 1024x768 ] && break
+    sleep 0.2
+  done
   [ "$full" = 1024x768 ] || fail "Alt+Enter: the window is $full, not full screen"
   xdotool key alt+Return
   sleep 1
