@@ -23,7 +23,7 @@ fail() {
 
 keys='wait:1s F1 wait:1s Esc wait:5f F4 wait:1s Esc wait:5f F7 wait:1s Esc wait:5f F9 wait:1s Esc wait:5f'
 keys="$keys F10 wait:1s Esc wait:5f F11 wait:20f a wait:20f \"12\" wait:5f Enter wait:10f Enter wait:10f quit"
-query="clock=12:00:00&check-canvas=1&keys=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$keys")"
+query="clock=12:00:00&check-canvas=1&keys=$(url_quote "$keys")"
 
 for size in 1280,1024 777,555; do
   mapfile -t flags < <(chromium_flags "$work/profile-$size")

@@ -84,7 +84,7 @@ check_case() {
   local name=$1 keys=$2 native_options=$3 params=$4
   shift 4
   local query
-  query="speed=max&clock=12:00:00&trace=1&keys=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$keys")"
+  query="speed=max&clock=12:00:00&trace=1&keys=$(url_quote "$keys")"
   [ -z "$params" ] || query="$query&$params"
   # shellcheck disable=SC2086
   run_native "$work/$name/native" --keys "$keys" $native_options
@@ -112,14 +112,13 @@ check_case clock 'F5 wait:3s text:clock.txt quit' '--clock 23:59:58.50' 'clock=2
 # profile shows the saved value (the native program reads its file again).
 save_keys='wait:1s F11 wait:10f a "250" Enter wait:10f b "33" Enter wait:10f text:edited.txt Enter wait:10f quit'
 reload_keys='wait:1s F11 wait:10f text:reloaded.txt Enter wait:10f quit'
-quote() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 run_native "$work/saved/native1" --keys "$save_keys"
-run_page "$work/saved/profile" "$work/saved/web1" "speed=max&clock=12:00:00&trace=1&keys=$(quote "$save_keys")"
+run_page "$work/saved/profile" "$work/saved/web1" "speed=max&clock=12:00:00&trace=1&keys=$(url_quote "$save_keys")"
 compare save "$work/saved/native1" "$work/saved/web1" edited.txt
 mkdir -p "$work/saved/native2"
 cp "$work/saved/native1/SAVEDELA.Y" "$work/saved/native2/SAVEDELA.Y"
 run_native "$work/saved/native2" --keys "$reload_keys"
-run_page "$work/saved/profile" "$work/saved/web2" "speed=max&clock=12:00:00&trace=1&keys=$(quote "$reload_keys")"
+run_page "$work/saved/profile" "$work/saved/web2" "speed=max&clock=12:00:00&trace=1&keys=$(url_quote "$reload_keys")"
 compare reload "$work/saved/native2" "$work/saved/web2" reloaded.txt
 grep -q '^LoadSettings 250 20 33$' "$work/saved/web2/trace" ||
   fail "the second load did not read the saved settings: $(grep -m1 LoadSettings "$work/saved/web2/trace" || true)"
@@ -143,7 +142,7 @@ if [ -z "$port" ]; then
   fail "the web server did not start: $(cat "$work/site.log")"
 else
   page_url="http://127.0.0.1:$port/glimpt10.html"
-  run_page "$work/served/profile" "$work/served/web" "speed=max&clock=12:00:00&trace=1&keys=$(quote 'wait:1s text:menu.txt quit')"
+  run_page "$work/served/profile" "$work/served/web" "speed=max&clock=12:00:00&trace=1&keys=$(url_quote 'wait:1s text:menu.txt quit')"
   compare served "$work/menu/native" "$work/served/web" menu.txt
   page_url=""
 fi

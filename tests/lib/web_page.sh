@@ -23,3 +23,6 @@ chromium_flags() {
   [ "$(id -u)" -ne 0 ] || flags+=(--no-sandbox)
   printf '%s\n' "${flags[@]}"
 }
+
+# $1 quoted for a URL's query, every reserved character escaped.
+url_quote() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
