@@ -6,8 +6,9 @@
 
 #include "machine/machine.h"
 #include "effects/effects.h"
-#include "host/headless_host.h"
-#include "host/key_script.h"
+#include "linux/posix_file_store.h"
+#include "runner/headless_host.h"
+#include "runner/key_script.h"
 
 namespace glimpt {
 namespace {
@@ -15,7 +16,8 @@ namespace {
 void BM_NightMoonDay(benchmark::State& state) {
   constexpr int64_t kDaySeconds = 24 * 3600;
   for (auto _ : state) {
-    HeadlessHost host(ParseKeyScript("wait:" + std::to_string(kDaySeconds) + "s"));
+    PosixFileStore files;
+    HeadlessHost host(ParseKeyScript("wait:" + std::to_string(kDaySeconds) + "s"), files);
     Machine m(host);
     int16_t delay = 1000;
     // The end of the script asks the program to end, wherever the effect is.

@@ -49,8 +49,9 @@
 #include "display/display.h"
 #include "display/raster.h"
 #include "effects/effects.h"
-#include "host/headless_host.h"
-#include "host/key_script.h"
+#include "linux/posix_file_store.h"
+#include "runner/headless_host.h"
+#include "runner/key_script.h"
 #include "machine/machine.h"
 
 #ifdef GLIMPT_HAVE_SDL2_GFX
@@ -400,7 +401,8 @@ FillPage DottedPage() {
 
 // The shown page of an effect after some virtual time on the headless host.
 Page EffectPage(const std::function<void(Machine&)>& effect, int seconds) {
-  HeadlessHost host(ParseKeyScript("wait:" + std::to_string(seconds) + "s"));
+  PosixFileStore files;
+  HeadlessHost host(ParseKeyScript("wait:" + std::to_string(seconds) + "s"), files);
   Machine m(host);
   try {
     m.RunEffect([&] { effect(m); });

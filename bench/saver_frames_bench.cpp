@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "display/frame.h"
-#include "host/posix_file_store.h"
-#include "host/saver_settings.h"
+#include "linux/posix_file_store.h"
+#include "runner/saver_settings.h"
 #include "machine/machine.h"
 #include "shell/program.h"
 #include "shell/settings_file.h"

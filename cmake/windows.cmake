@@ -1,16 +1,12 @@
-# The Windows build: the core, the portable parts of the Linux hosts (key
-# scripts, trace, text dumps), the Win32 host in src/win, and the program
-# under two names: glimpt10.exe and the screen saver glimpt10.scr.
+# The Windows build: the core, the runner every door shares, the Win32 host
+# and the seams' Windows side in src/win, and the program under two names:
+# glimpt10.exe and the screen saver glimpt10.scr.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-set(PORTABLE_HOST_SOURCES
-  src/host/cycle_host.cpp src/host/key_script.cpp src/host/saver_rotation.cpp src/host/script_player.cpp
-  src/host/text_dump.cpp src/host/trace_file.cpp)
-file(GLOB WIN_HOST_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
-list(FILTER WIN_HOST_SOURCES EXCLUDE REGEX "win_main\\.cpp$")
-add_library(glimpt10_host STATIC ${PORTABLE_HOST_SOURCES} ${WIN_HOST_SOURCES})
-target_include_directories(glimpt10_host PUBLIC src)
-target_link_libraries(glimpt10_host PUBLIC glimpt10_core windowscodecs ole32 shell32 uuid winmm gdi32 user32)
+file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
+list(FILTER WIN_SOURCES EXCLUDE REGEX "/win_main\\.cpp$")
+add_library(glimpt10_win STATIC ${WIN_SOURCES})
+target_link_libraries(glimpt10_win PUBLIC glimpt10_runner windowscodecs ole32 shell32 uuid winmm gdi32 user32)
 
 # CLI11 is header-only: its folder alone, not the build machine's /usr/include.
 set(GLIMPT_CLI11_DIR /usr/include/CLI CACHE PATH "CLI11's header folder")
@@ -22,7 +18,7 @@ add_executable(glimpt10 src/win/win_main.cpp)
 target_include_directories(glimpt10 SYSTEM PRIVATE ${CLI11_SHIM})
 # A console program, so that the headless runner's messages reach the shell
 # that started it; the window hides the console it was started without.
-target_link_libraries(glimpt10 PRIVATE glimpt10_host -municode)
+target_link_libraries(glimpt10 PRIVATE glimpt10_win -municode)
 set_target_properties(glimpt10 PROPERTIES SUFFIX .exe)
 
 # The screen saver: the same program, which follows the saver protocol when
@@ -30,7 +26,7 @@ set_target_properties(glimpt10 PROPERTIES SUFFIX .exe)
 # settings panel, so that no console window comes up.
 add_executable(glimpt10_scr WIN32 src/win/win_main.cpp)
 target_include_directories(glimpt10_scr SYSTEM PRIVATE ${CLI11_SHIM})
-target_link_libraries(glimpt10_scr PRIVATE glimpt10_host -municode)
+target_link_libraries(glimpt10_scr PRIVATE glimpt10_win -municode)
 set_target_properties(glimpt10_scr PROPERTIES OUTPUT_NAME glimpt10 SUFFIX .scr)
 
 # The driver of the Wine tests (tests/windows_window_test.sh).
@@ -60,14 +56,14 @@ if(EXISTS ${GLIMPT_GTEST_SOURCE}/CMakeLists.txt)
     text_cursor time_display trig_pixels_targets key_script)
   foreach(name ${WIN_UNIT_TESTS})
     add_executable(${name}_test tests/${name}_test.cpp)
-    target_link_libraries(${name}_test PRIVATE glimpt10_host gtest gtest_main)
+    target_link_libraries(${name}_test PRIVATE glimpt10_win gtest gtest_main)
     # tests/test_support.h reads the shared fixtures from here.
     target_compile_definitions(${name}_test PRIVATE GLIMPT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
     set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   endforeach()
   add_executable(win_platform_test tests/win/win_platform_test.cpp)
   target_include_directories(win_platform_test PRIVATE tests)
-  target_link_libraries(win_platform_test PRIVATE glimpt10_host gtest gtest_main)
+  target_link_libraries(win_platform_test PRIVATE glimpt10_win gtest gtest_main)
   target_compile_definitions(win_platform_test PRIVATE GLIMPT_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   set_target_properties(win_platform_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endif()

@@ -4,7 +4,7 @@
 // the test's own. After many small scattered changes, a redraw and a
 // resize, the window holds exactly the sharp scaling of the whole frame,
 // with black bars.
-#include "host/block_output.h"
+#include "linux/block_output.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -23,8 +23,8 @@
 
 #include "display/frame.h"
 #include "display/scaler.h"
-#include "host/letterbox.h"
-#include "host/x11_blocks.h"
+#include "runner/letterbox.h"
+#include "linux/x11_blocks.h"
 
 // Xlib last: its macros (None among them) would break GoogleTest's names.
 // clang-format off

@@ -15,10 +15,10 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "display/frame.h"
-#include "host/host_error.h"
-#include "host/png_dump.h"
-#include "host/text_dump.h"
-#include "host/window_host.h"
+#include "runner/host_error.h"
+#include "runner/png_dump.h"
+#include "runner/text_dump.h"
+#include "linux/window_host.h"
 #include "test_support.h"
 
 namespace glimpt {

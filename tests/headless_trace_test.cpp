@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "host/headless_host.h"
-#include "host/key_script.h"
-#include "host/trace_file.h"
+#include "linux/posix_file_store.h"
+#include "runner/headless_host.h"
+#include "runner/key_script.h"
+#include "runner/trace_file.h"
 #include "shell/program.h"
 #include "test_support.h"
 
@@ -24,7 +25,8 @@ class HeadlessRun {
   // Runs the program with script and returns the trace's lines.
   std::vector<std::string> Trace(const std::string& script, int effect_key = 0) {
     {
-      HeadlessHost host(ParseKeyScript(script));
+      PosixFileStore files;
+      HeadlessHost host(ParseKeyScript(script), files);
       TraceFile trace(dir_ / "trace.txt");
       Machine m(host);
       m.set_trace(&trace);

@@ -1,5 +1,5 @@
 // The key-script language and its player.
-#include "host/key_script.h"
+#include "runner/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "display/display.h"
 #include "machine/machine.h"
-#include "host/script_player.h"
+#include "runner/script_player.h"
 #include "test_support.h"
 
 namespace glimpt {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The folders include one another only as docs/architecture.md says, and the
-# core (everything but the hosts) includes no platform header. Change the
-# table there and the rules here together.
+# The folders include one another only as docs/architecture.md says, the
+# core and the folders every door shares include no platform header, and
+# the builds take whole folders. Change the table there and the rules here
+# together.
 # Usage: layout_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
-src=$(dirname "$(realpath "$0")")/../src
+root=$(realpath "$(dirname "$(realpath "$0")")/..")
 
 # The folders each folder may include, besides itself.
 declare -A allowed=(
@@ -13,37 +14,77 @@ declare -A allowed=(
   [machine]="display"
   [effects]="machine"
   [shell]="machine display effects"
-  [host]="machine display"
-  [web]="machine display shell host"  # host/: its platform-free parts (key scripts, dumps)
-  [win]="machine display shell host"
-  # web and win hold their platform's entry point too
+  [runner]="machine display"
+  [app]="machine display effects shell runner"
+  [record]="machine display runner"
+  [terminal]="machine display shell app runner"
+  [web]="machine display shell app runner"
+  [win]="machine display shell app runner"
+  # the Linux program takes everything but the other platforms
+  [linux]="machine display effects shell app runner record terminal"
 )
-core="display machine effects shell"
-# Headers only a host may include.
-platform='^(unistd\.h|fcntl\.h|signal\.h|sys/.*|SDL.*|X11/.*|png\.h|emscripten.*|windows\.h|CLI/.*)$'
+# Folders that build on every toolchain (GCC, emscripten, mingw-w64).
+portable="display machine effects shell app runner"
+# Headers only a platform folder (or record/, for the image libraries) may include.
+platform='^(unistd\.h|fcntl\.h|signal\.h|poll\.h|termios\.h|dlfcn\.h|malloc\.h|pthread\.h|sys/.*|SDL.*|X11/.*|GL/.*|png\.h|webp/.*|gif_lib\.h|chafa.*|term\.h|curses\.h|ncurses.*|emscripten.*|windows\.h|shlobj\.h|wincodec\.h|CLI/.*)$'
 
-failures=0
-for folder in "${!allowed[@]}"; do
-  [ -d "$src/$folder" ] || continue
-  while IFS= read -r file; do
-    while IFS= read -r header; do
-      target=${header%%/*}
-      if [ "$target" != "$header" ] && [ -d "$src/$target" ] && [ "$target" != "$folder" ] &&
-        [[ " ${allowed[$folder]} " != *" $target "* ]]; then
-        echo "FAIL: ${file#"$src"/} includes $header: $folder/ may not include $target/" >&2
-        failures=$((failures + 1))
-      fi
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-    if [[ " $core " == *" $folder "* ]]; then
+# Prints one line per broken rule in the tree under $1/src.
+check_tree() {
+  local src=$1/src
+  local folder file header target
+  for folder in "${!allowed[@]}"; do
+    [ -d "$src/$folder" ] || continue
+    while IFS= read -r file; do
       while IFS= read -r header; do
-        if [[ $header =~ $platform ]]; then
-          echo "FAIL: ${file#"$src"/} includes the platform header <$header>" >&2
-          failures=$((failures + 1))
+        target=${header%%/*}
+        if [ "$target" != "$header" ] && [ -d "$src/$target" ] && [ "$target" != "$folder" ] &&
+          [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+          echo "${file#"$src"/} includes $header: $folder/ may not include $target/"
         fi
-      done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$file")
-    fi
-  done < <(find "$src/$folder" -type f \( -name '*.h' -o -name '*.cpp' \))
-done
+      done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+      if [[ " $portable " == *" $folder "* ]]; then
+        while IFS= read -r header; do
+          [[ $header =~ $platform ]] && echo "${file#"$src"/} includes the platform header <$header>"
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$file")
+      fi
+    done < <(find "$src/$folder" -type f \( -name '*.h' -o -name '*.cpp' \))
+  done
+  # Every folder of src/ is in the table, and there are no loose sources.
+  for folder in "$src"/*/; do
+    folder=$(basename "$folder")
+    [ -n "${allowed[$folder]+x}" ] || echo "src/$folder/ is not in the folder table"
+  done
+  find "$src" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) -printf 'src/%f lies outside every folder\n'
+  # Builds take whole folders: a CMake file names no source of src/ but an
+  # entry point (and a file's compile options).
+  grep -n -E 'src/[a-z]+/[a-z0-9_]+\.(cpp|h)' "$1/CMakeLists.txt" "$1"/cmake/*.cmake "$src"/*/CMakeLists.txt 2>/dev/null |
+    grep -v -E '(^|[/_])main\.cpp|set_source_files_properties|set_property\(SOURCE' |
+    sed 's/^/a hand list of sources: /' || true
+}
 
-[ "$failures" -eq 0 ] || exit 1
+failures=$(check_tree "$root")
+if [ -n "$failures" ]; then
+  echo "$failures" | sed 's/^/FAIL: /' >&2
+  exit 1
+fi
+
+# The checker itself must catch what it is for: a copy of the tree with a
+# platform header in runner/ and app/, and linux/ included from web/.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+cp -r "$root/src" "$root/CMakeLists.txt" "$root/cmake" "$copy/"
+mkdir -p "$copy/src/app"
+echo '#include <SDL.h>' >>"$copy/src/runner/key_script.cpp"
+echo '#include <X11/Xlib.h>' >"$copy/src/app/planted.h"
+echo '#include "linux/window_host.h"' >>"$copy/src/web/web_host.h"
+echo '#include "record/recorder.h"' >>"$copy/src/win/win_main.cpp"
+planted=$(check_tree "$copy")
+for expected in 'runner/key_script.cpp includes the platform header <SDL.h>' \
+  'app/planted.h includes the platform header <X11/Xlib.h>' \
+  'web/web_host.h includes linux/window_host.h' 'win/win_main.cpp includes record/recorder.h'; do
+  if [[ $planted != *"$expected"* ]]; then
+    echo "FAIL: the layout check missed: $expected" >&2
+    exit 1
+  fi
+done
 echo "layout: every include follows the folder rules"

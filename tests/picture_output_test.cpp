@@ -2,7 +2,7 @@
 // saves a picture file each time the window is sent anything: a still
 // picture sends nothing and writes nothing, and a change writes only its
 // part of the surface, which then holds the sharp scaling of the whole.
-#include "host/picture_output.h"
+#include "linux/picture_output.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

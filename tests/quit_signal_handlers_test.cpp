@@ -1,7 +1,7 @@
 // The quit signals' handlers: a signal only sets the flag the hosts read;
 // the process goes on, an interrupted read resumes, and a second signal of
 // the kind is no longer caught.
-#include "host/quit_signals.h"
+#include "runner/quit_signals.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "host/real_time_pacer.h"
+#include "runner/real_time_pacer.h"
 
 #include <gtest/gtest.h>
 

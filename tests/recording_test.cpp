@@ -26,8 +26,8 @@
 #include "display/frame.h"
 #include "display/display.h"
 #include "display/scaler.h"
-#include "host/recorder.h"
-#include "host/webp_lossless.h"
+#include "record/recorder.h"
+#include "record/webp_lossless.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/cycle_host.h"
-#include "host/fps_overlay.h"
-#include "host/saver_host.h"
-#include "host/saver_rotation.h"
-#include "host/saver_settings.h"
-#include "host/saver_target.h"
+#include "runner/cycle_host.h"
+#include "runner/fps_overlay.h"
+#include "linux/saver_host.h"
+#include "runner/saver_rotation.h"
+#include "runner/saver_settings.h"
+#include "linux/saver_target.h"
 #include "shell/program.h"
 #include "shell_fixture.h"
 

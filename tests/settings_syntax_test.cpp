@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "display/failure.h"
-#include "host/posix_file_store.h"
+#include "linux/posix_file_store.h"
 #include "machine/number_reply.h"
 #include "shell/settings_file.h"
 

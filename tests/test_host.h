@@ -13,7 +13,7 @@
 #ifdef _WIN32
 #include "win/win_file_store.h"
 #else
-#include "host/posix_file_store.h"
+#include "linux/posix_file_store.h"
 #endif
 #include "machine/host_link.h"
 #include "machine/keys.h"

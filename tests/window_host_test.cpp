@@ -1,7 +1,7 @@
 // The window host on SDL's dummy video driver: SDL keyboard events become
 // the key presses the program sees, the window's own keys stay out of the
 // key stream, and pacing waits for real time.
-#include "host/window_host.h"
+#include "linux/window_host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

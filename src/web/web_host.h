@@ -11,8 +11,8 @@
 #include "display/frame.h"
 #include "display/pixel_rect.h"
 #include "display/scaler.h"
-#include "host/key_script.h"
-#include "host/script_player.h"
+#include "runner/key_script.h"
+#include "runner/script_player.h"
 #include "machine/host_link.h"
 #include "web/local_storage_store.h"
 

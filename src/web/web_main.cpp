@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "display/failure.h"
-#include "host/cycle_host.h"
-#include "host/host_error.h"
-#include "host/key_script.h"
+#include "runner/cycle_host.h"
+#include "runner/host_error.h"
+#include "runner/key_script.h"
 #include "machine/machine.h"
 #include "shell/program.h"
 #include "shell/settings_file.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "display/failure.h"
-#include "host/safe_output.h"
+#include "runner/safe_output.h"
 #include "win/win_text.h"
 
 namespace glimpt {

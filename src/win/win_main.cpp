@@ -21,17 +21,17 @@
 #include <vector>
 
 #include "display/failure.h"
-#include "host/cycle_host.h"
-#include "host/host_error.h"
-#include "host/key_script.h"
-#include "host/quit_signals.h"
-#include "host/saver_rotation.h"
-#include "host/trace_file.h"
+#include "runner/cycle_host.h"
+#include "runner/headless_host.h"
+#include "runner/host_error.h"
+#include "runner/key_script.h"
+#include "runner/quit_signals.h"
+#include "runner/saver_rotation.h"
+#include "runner/trace_file.h"
 #include "machine/machine.h"
 #include "machine/time_of_day.h"
 #include "shell/program.h"
 #include "win/win_file_store.h"
-#include "win/win_headless_host.h"
 #include "win/win_saver_args.h"
 #include "win/win_text.h"
 #include "win/win_window_host.h"
@@ -176,7 +176,8 @@ int Run(const CommandLine& cl) {
 
   const glimpt::MachineOptions machine_options{clock_start, speed.factor};
   if (cl.headless) {
-    glimpt::WinHeadlessHost host(std::move(script));
+    glimpt::WinFileStore files;
+    glimpt::HeadlessHost host(std::move(script), files);
     return RunOnHost(host, options, machine_options, trace.get());
   }
   // A console of its own (started from Explorer) is of no use beside the window.

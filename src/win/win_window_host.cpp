@@ -16,12 +16,12 @@
 #include "display/display.h"
 #include "display/frame.h"
 #include "display/scaler.h"
-#include "host/host_error.h"
-#include "host/letterbox.h"
-#include "host/png_dump.h"
-#include "host/quit_signals.h"
-#include "host/real_time_pacer.h"
-#include "host/script_player.h"
+#include "runner/host_error.h"
+#include "runner/letterbox.h"
+#include "runner/png_dump.h"
+#include "runner/quit_signals.h"
+#include "runner/real_time_pacer.h"
+#include "runner/script_player.h"
 #include "win/win_text.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/key_script.h"
+#include "runner/key_script.h"
 #include "machine/host_link.h"
 #include "win/win_file_store.h"
 

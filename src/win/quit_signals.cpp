@@ -1,0 +1,35 @@
+// Ctrl+C, Ctrl+Break and closing the console end the program the way closing
+// the window does, as SIGINT and SIGTERM do on Linux: the handler only notes
+// that one came, and the hosts report it at the next frame boundary. A
+// second one takes the default action, so that a program that no longer
+// reaches its frame boundaries can still be stopped.
+#include <windows.h>
+
+#include <atomic>
+
+#include "runner/quit_signals.h"
+
+namespace glimpt {
+
+namespace {
+
+std::atomic<bool> quit_signal_received{false};
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      return quit_signal_received.exchange(true) ? FALSE : TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void InstallQuitSignals() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+
+bool QuitSignalReceived() { return quit_signal_received.load(); }
+
+}  // namespace glimpt
