@@ -1,5 +1,8 @@
 #include "app/settings_place.h"
 
+#include <cstdio>
+#include <system_error>
+
 #include "shell/settings_file.h"
 
 namespace glimpt {
@@ -29,12 +32,29 @@ std::string CopiedSettingsNote(const SettingsPlace& place, const SettingsSearch&
 }
 
 std::string NoSettingsHint(const SettingsSearch& search) {
-  std::string hint = std::string("no ") + kSettingsFileName + " here";
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  std::string hint = std::string("no ") + kSettingsFileName + " in " + (ec ? std::string("this directory") : here.string());
   if (!search.user_dir.empty()) hint += " or in " + search.user_dir.string();
   hint += ": copy ";
-  hint += search.shipped_file.empty() ? std::string("the shipped ") + kSettingsFileName : search.shipped_file.string();
-  hint += " here, or give --settings-dir DIR";
+  hint += search.shipped_file.empty() ? std::string("a ") + kSettingsFileName + " (one line such as 1000,20,5)"
+                                      : search.shipped_file.string();
+  hint += " there, or give --settings-dir DIR";
   return hint;
+}
+
+void PlaceSettingsFile(ProgramOptions& options, const SettingsSearch& search, SettingsFolders& folders,
+                       FileStore& files) {
+  const SettingsPlace place = FindSettingsFile(search, folders, files);
+  options.settings_file = place.file;
+  if (place.found == SettingsPlace::Found::Nowhere) {
+    SettingsSearch said = search;
+    if (!said.shipped_file.empty() && !folders.Holds(said.shipped_file)) said.shipped_file.clear();
+    options.missing_settings_hint = NoSettingsHint(said);
+  }
+  if (place.found == SettingsPlace::Found::CopiedFromShipped) {
+    std::fprintf(stderr, "glimpt10: %s\n", CopiedSettingsNote(place, search).c_str());
+  }
 }
 
 }  // namespace glimpt

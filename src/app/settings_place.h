@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "machine/file_store.h"
+#include "shell/program.h"
 
 namespace glimpt {
 
@@ -56,5 +57,10 @@ std::string CopiedSettingsNote(const SettingsPlace& place, const SettingsSearch&
 
 // What the failure report adds when no settings file was found: how to go on.
 std::string NoSettingsHint(const SettingsSearch& search);
+
+// Finds the file for options (its settings_file, and the hint for a file
+// found nowhere) and says on standard error when the copy was made.
+void PlaceSettingsFile(ProgramOptions& options, const SettingsSearch& search, SettingsFolders& folders,
+                       FileStore& files);
 
 }  // namespace glimpt

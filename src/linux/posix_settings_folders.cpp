@@ -11,8 +11,12 @@
 #include <system_error>
 
 #include "runner/host_error.h"
-#include "runner/saver_settings.h"
 #include "shell/settings_file.h"
+
+// The installed settings' folder relative to the program's (set by the build).
+#ifndef GLIMPT_SETTINGS_FROM_BINDIR
+#define GLIMPT_SETTINGS_FROM_BINDIR "../share/glimpt10"
+#endif
 
 namespace glimpt {
 
@@ -68,8 +72,10 @@ void PosixSettingsFolders::MakeOnce(const std::filesystem::path& file, std::stri
 }
 
 std::filesystem::path ShippedSettingsFile() {
-  const std::filesystem::path dir = InstalledSettingsDir();
-  return dir.empty() ? dir : dir / kSettingsFileName;
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || program.empty()) return {};
+  return (program.parent_path() / GLIMPT_SETTINGS_FROM_BINDIR / kSettingsFileName).lexically_normal();
 }
 
 }  // namespace glimpt
