@@ -30,7 +30,7 @@ install_packages() {
   local missing
   mapfile -t missing < <(missing_packages "$@")
   [ ${#missing[@]} -gt 0 ] || return 0
-  echo "Installing ${missing[*]} (and what they need)"
+  echo "Installing the missing packages: ${missing[*]} (with what they depend on)"
   apt_get update -qq
   apt_get LC_ALL=C install --assume-no --no-install-recommends "${missing[@]}" 2>/dev/null |
     grep -E '^(.* newly installed,|Need to get|After this operation)' || true
