@@ -6,7 +6,6 @@
 #include "app/program_facts.h"
 #include "runner/cycle_host.h"
 #include "runner/host_error.h"
-#include "runner/trace_file.h"
 
 namespace glimpt {
 
@@ -46,9 +45,9 @@ RunOutcome RunProgramOn(Host& host, const ProgramOptions& program, const Machine
       Report(outcome, e.what());
     }
   }
-  if (parts.trace_file) {
+  if (parts.flush_trace) {
     try {
-      parts.trace_file->Flush();
+      parts.flush_trace();
     } catch (const ProgramExit&) {
       // A quit signal ended a write that waited for a reader: the trace is
       // cut short, as the user asked.

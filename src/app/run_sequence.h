@@ -14,14 +14,14 @@
 
 namespace glimpt {
 
-class TraceFile;
-
 // What a door brings to the run besides its host; every part may be left out.
 struct RunParts {
-  TraceSink* trace = nullptr;       // the machine's trace
-  TraceFile* trace_file = nullptr;  // written out at the end (the trace, when it is a file)
+  TraceSink* trace = nullptr;  // the machine's trace
   // Ends the recordings still running and writes them; throws HostError.
   std::function<void()> end_recordings;
+  // Writes the trace out (a TraceFile's Flush); throws HostError, or
+  // ProgramExit when a quit signal cut it short.
+  std::function<void()> flush_trace;
   // The program has ended; display holds its last picture.
   std::function<void(const Display&)> program_ended;
 };

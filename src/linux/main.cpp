@@ -119,7 +119,7 @@ int Run(const glimpt::RunOptions& options) {
   }
   glimpt::RunParts parts;
   parts.trace = trace.get();
-  parts.trace_file = trace.get();
+  if (trace) parts.flush_trace = [&trace] { trace->Flush(); };
   parts.end_recordings = [player] { player->EndRecordings(); };
   return glimpt::RunProgramOn(saver_host ? static_cast<glimpt::Host&>(*saver_host) : *host, program, machine, parts)
       .code;
