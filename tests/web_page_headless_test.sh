@@ -84,7 +84,9 @@ check_case() {
   local name=$1 keys=$2 native_options=$3 params=$4
   shift 4
   local query
-  query="speed=max&clock=12:00:00&trace=1&keys=$(url_quote "$keys")"
+  # An option is given once, as on the command line: the case's own clock, else noon.
+  query="speed=max&trace=1&keys=$(url_quote "$keys")"
+  [[ $params == *clock=* ]] || query="$query&clock=12:00:00"
   [ -z "$params" ] || query="$query&$params"
   # shellcheck disable=SC2086
   run_native "$work/$name/native" --keys "$keys" $native_options
