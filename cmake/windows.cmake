@@ -6,16 +6,9 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS src/win/*.cpp)
 list(FILTER WIN_SOURCES EXCLUDE REGEX "/win_main\\.cpp$")
 add_library(glimpt10_win STATIC ${WIN_SOURCES})
-target_link_libraries(glimpt10_win PUBLIC glimpt10_runner windowscodecs ole32 shell32 uuid winmm gdi32 user32)
-
-# CLI11 is header-only: its folder alone, not the build machine's /usr/include.
-set(GLIMPT_CLI11_DIR /usr/include/CLI CACHE PATH "CLI11's header folder")
-set(CLI11_SHIM ${CMAKE_BINARY_DIR}/cli11)
-file(MAKE_DIRECTORY ${CLI11_SHIM})
-file(CREATE_LINK ${GLIMPT_CLI11_DIR} ${CLI11_SHIM}/CLI SYMBOLIC)
+target_link_libraries(glimpt10_win PUBLIC glimpt10_app glimpt10_runner windowscodecs ole32 shell32 uuid winmm gdi32 user32)
 
 add_executable(glimpt10 src/win/win_main.cpp)
-target_include_directories(glimpt10 SYSTEM PRIVATE ${CLI11_SHIM})
 # A console program, so that the headless runner's messages reach the shell
 # that started it; the window hides the console it was started without.
 target_link_libraries(glimpt10 PRIVATE glimpt10_win -municode)
@@ -25,7 +18,6 @@ set_target_properties(glimpt10 PROPERTIES SUFFIX .exe)
 # its name ends in .scr, but a GUI one, as Windows starts it from its
 # settings panel, so that no console window comes up.
 add_executable(glimpt10_scr WIN32 src/win/win_main.cpp)
-target_include_directories(glimpt10_scr SYSTEM PRIVATE ${CLI11_SHIM})
 target_link_libraries(glimpt10_scr PRIVATE glimpt10_win -municode)
 set_target_properties(glimpt10_scr PROPERTIES OUTPUT_NAME glimpt10 SUFFIX .scr)
 
@@ -53,7 +45,7 @@ if(EXISTS ${GLIMPT_GTEST_SOURCE}/CMakeLists.txt)
   add_subdirectory(${GLIMPT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   set(WIN_UNIT_TESTS
     crazy_circles display floating_pyramid font machine night_moon pillars_prisms raster shell
-    text_cursor time_display trig_pixels_targets key_script)
+    text_cursor time_display trig_pixels_targets key_script option_table page_query dom_keys run_sequence)
   foreach(name ${WIN_UNIT_TESTS})
     add_executable(${name}_test tests/${name}_test.cpp)
     target_link_libraries(${name}_test PRIVATE glimpt10_win gtest gtest_main)

@@ -1,36 +1,32 @@
 // Glimpt 10 on Windows: one program under two names. glimpt10.exe is the
-// program as on Linux (menu, options, headless runner, trace);
-// glimpt10.scr follows the screen-saver protocol of Windows (/s, /p, /c).
+// program as on Linux (menu, options through app/'s table, headless runner,
+// trace); glimpt10.scr follows the screen-saver protocol of Windows (/s,
+// /p, /c).
 #include <windows.h>
 #include <shlobj.h>
 
-#include <CLI/CLI.hpp>
-
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cwctype>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/program_facts.h"
+#include "app/run_options.h"
+#include "app/run_sequence.h"
 #include "display/failure.h"
-#include "runner/cycle_host.h"
+#include "machine/machine.h"
 #include "runner/headless_host.h"
 #include "runner/host_error.h"
-#include "runner/key_script.h"
 #include "runner/quit_signals.h"
 #include "runner/saver_rotation.h"
 #include "runner/trace_file.h"
-#include "machine/machine.h"
-#include "machine/time_of_day.h"
 #include "shell/program.h"
+#include "shell/settings_file.h"
 #include "win/win_file_store.h"
 #include "win/win_saver_args.h"
 #include "win/win_text.h"
@@ -38,157 +34,31 @@
 
 namespace {
 
-constexpr const char* kVersion = "1.0.0";
-constexpr int kExitUsage = 2;
-constexpr int64_t kHeadlessClockStart = 12 * 3600 * 100;
-// The screen saver shows the effects in turn, this long each, as on Linux.
-constexpr double kSaverCycleMinutes = 2;
-constexpr char kSeedSettings[] = "1000,20,5\r\n";
-
-struct CommandLine {
-  bool headless = false;
-  std::string keys;
-  std::string keys_file;
-  std::string clock;
-  std::string speed = "1";
-  std::string trace;
-  std::string effect;
-  bool fullscreen = false;
-  int scale = 0;
-  double cycle_minutes = 0;
-  std::string settings_dir;
-  glimpt::SettingsOverride overrides;
-};
-
-// A bad option value; what() is the message for the user.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-struct Speed {
-  double factor = 1.0;
-  bool paced = true;
-};
-
-// Paths come in as UTF-8; a narrow std::filesystem::path would read them in
-// the ANSI code page.
-std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::path(glimpt::WideFromUtf8(utf8)); }
-
-Speed ParseSpeed(const std::string& text) {
-  if (text == "max") return {1.0, false};
-  double factor = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), factor);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(factor) || factor <= 0 ||
-      factor > 1e6) {
-    throw UsageError("--speed: expected a positive factor such as 1, 2.5 or 0.5, or max; got '" + text + "'");
-  }
-  return {factor, true};
-}
-
-int ParseEffectKey(const std::string& text) {
-  if (text.size() >= 2 && (text[0] == 'F' || text[0] == 'f')) {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), n);
-    if (ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= 10 && text[1] != '0') return n;
-  }
-  throw UsageError("--effect: expected F1 ... F10; got '" + text + "'");
-}
-
-// The local time of day now, in hundredths of a second since midnight.
-int64_t LocalClockNow() {
-  SYSTEMTIME t{};
-  GetLocalTime(&t);
-  return ((t.wHour * 60LL + t.wMinute) * 60 + t.wSecond) * 100 + t.wMilliseconds / 10;
-}
-
-int64_t ClockStart(const CommandLine& cl) {
-  if (cl.clock.empty()) return cl.headless ? kHeadlessClockStart : LocalClockNow();
-  const std::optional<int64_t> parsed = glimpt::ParseClockText(cl.clock);
-  if (!parsed) throw UsageError("--clock: expected HH:MM:SS or HH:MM:SS.hh (24-hour); got '" + cl.clock + "'");
-  return *parsed;
-}
-
-std::vector<glimpt::ScriptStep> LoadScript(const CommandLine& cl) {
-  std::string text = cl.keys;
-  if (!cl.keys_file.empty()) {
-    std::ifstream in(PathOf(cl.keys_file), std::ios::binary);
-    if (!in) throw UsageError("--keys-file: cannot read " + cl.keys_file + ": " + std::strerror(errno));
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    text = contents.str();
-  }
-  try {
-    return glimpt::ParseKeyScript(text);
-  } catch (const glimpt::KeyScriptError& e) {
-    throw UsageError(e.what());
-  }
-}
-
-glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl) {
-  glimpt::ProgramOptions options;
-  options.effect_key = cl.effect.empty() ? 0 : ParseEffectKey(cl.effect);
-  if (!cl.settings_dir.empty()) options.settings_file = PathOf(cl.settings_dir) / glimpt::kSettingsFileName;
-  options.cycle_ns = std::llround(cl.cycle_minutes * 60e9);
-  options.keep_settings_on_reload_failure = options.cycle_ns > 0;
-  options.overrides = cl.overrides;
-  return options;
-}
-
-// Runs the program on host and returns the exit code.
-int RunOnHost(glimpt::Host& host, const glimpt::ProgramOptions& options, const glimpt::MachineOptions& machine_options,
-              glimpt::TraceFile* trace) {
-  // The demo mode ends each effect in its turn by a key from the host.
-  std::unique_ptr<glimpt::CycleHost> cycle;
-  if (options.cycle_ns > 0) {
-    cycle = std::make_unique<glimpt::CycleHost>(host, options.cycle_ns, options.cycle_phase_ns);
-  }
-  int code = 1;
-  {
-    glimpt::Machine m(cycle ? *cycle : host, machine_options);
-    m.set_trace(trace);
-    try {
-      code = glimpt::RunToEnd(m, options);
-    } catch (const std::exception& e) {
-      // A host error (a dump that cannot be written) or worse: never success.
-      std::fprintf(stderr, "glimpt10: %s\n", e.what());
-      code = 1;
-    }
-  }
-  if (trace) {
-    try {
-      trace->Flush();
-    } catch (const glimpt::HostError& e) {
-      std::fprintf(stderr, "glimpt10: %s\n", e.what());
-      if (code == 0) code = 1;
-    }
-  }
-  return code;
-}
-
-int Run(const CommandLine& cl) {
-  const glimpt::ProgramOptions options = ProgramOptionsOf(cl);
-  const Speed speed = ParseSpeed(cl.speed);
-  const int64_t clock_start = ClockStart(cl);
-  std::vector<glimpt::ScriptStep> script = LoadScript(cl);
+int Run(const glimpt::RunOptions& options) {
+  const glimpt::ProgramOptions program = glimpt::ProgramOptionsOf(options, false);
+  const glimpt::MachineOptions machine = glimpt::MachineOptionsOf(options);
+  std::vector<glimpt::ScriptStep> script = glimpt::KeyScriptOf(options);
 
   std::unique_ptr<glimpt::TraceFile> trace;
-  if (!cl.trace.empty()) trace = std::make_unique<glimpt::TraceFile>(PathOf(cl.trace));
+  if (!options.trace_file.empty()) trace = std::make_unique<glimpt::TraceFile>(glimpt::PathOfUtf8(options.trace_file));
+  glimpt::RunParts parts;
+  parts.trace = trace.get();
+  if (trace) parts.flush_trace = [&trace] { trace->Flush(); };
 
-  const glimpt::MachineOptions machine_options{clock_start, speed.factor};
-  if (cl.headless) {
+  if (options.headless) {
     glimpt::WinFileStore files;
     glimpt::HeadlessHost host(std::move(script), files);
-    return RunOnHost(host, options, machine_options, trace.get());
+    return glimpt::RunProgramOn(host, program, machine, parts).code;
   }
   // A console of its own (started from Explorer) is of no use beside the window.
   DWORD console_processes[2];
   if (GetConsoleWindow() && GetConsoleProcessList(console_processes, 2) == 1) FreeConsole();
   glimpt::WinWindowOptions window_options;
-  window_options.fullscreen = cl.fullscreen;
-  window_options.scale = cl.scale;
-  window_options.paced = speed.paced;
+  window_options.fullscreen = options.fullscreen;
+  window_options.scale = options.scale;
+  window_options.paced = options.paced;
   glimpt::WinWindowHost host(window_options, std::move(script));
-  return RunOnHost(host, options, machine_options, trace.get());
+  return glimpt::RunProgramOn(host, program, machine, parts).code;
 }
 
 // %APPDATA%\Glimpt10\SAVEDELA.Y, the screen saver's settings, made with the
@@ -207,7 +77,7 @@ std::filesystem::path SaverSettingsFile() {
   const std::filesystem::path file = folder / glimpt::kSettingsFileName;
   if (!std::filesystem::exists(file, ec)) {
     try {
-      glimpt::WinFileStore().Replace(file, kSeedSettings);
+      glimpt::WinFileStore().Replace(file, glimpt::kShippedSettings);
     } catch (const glimpt::Failure& f) {
       throw glimpt::HostError("cannot make " + file.string() + ": " + f.what());
     }
@@ -220,7 +90,7 @@ int SaverMain(const glimpt::SaverCommand& command) {
   if (command.mode == glimpt::SaverMode::Unknown) {
     MessageBoxW(nullptr, L"Glimpt 10 screen saver: unknown option.\nUse /s, /p <window> or /c.", L"Glimpt 10",
                 MB_OK | MB_ICONERROR);
-    return kExitUsage;
+    return glimpt::kExitUsage;
   }
   glimpt::ProgramOptions options;
   options.settings_file = SaverSettingsFile();
@@ -241,7 +111,7 @@ int SaverMain(const glimpt::SaverCommand& command) {
   if (command.mode != glimpt::SaverMode::Settings) {
     // The effects take their turns by the clock, as in the Linux saver mode,
     // and a settings file missing for a moment does not end the saver.
-    options.cycle_ns = std::llround(kSaverCycleMinutes * 60e9);
+    options.cycle_ns = std::llround(glimpt::kSaverCycleMinutes * 60e9);
     options.keep_settings_on_reload_failure = true;
     const int64_t now_ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -250,7 +120,7 @@ int SaverMain(const glimpt::SaverCommand& command) {
     options.effect_key = start.first_key;
     options.cycle_phase_ns = start.phase_ns;
   }
-  return RunOnHost(host, options, glimpt::MachineOptions{LocalClockNow(), 1.0}, nullptr);
+  return glimpt::RunProgramOn(host, options, glimpt::MachineOptions{glimpt::LocalClockNow(), 1.0}).code;
 }
 
 // A message where a GUI program has no console to print it.
@@ -266,67 +136,34 @@ bool NamedAsScreenSaver(const std::wstring& program) {
 }
 
 int ProgramMain(const std::vector<std::string>& arguments) {
-  CommandLine cl;
-  CLI::App app{"Glimpt 10: ten animated screen-saver effects for EGA and VGA displays.\n"
-               "Without options it shows its menu in a window; F1 to F10 start an effect,\n"
-               "F11 the settings screen, Enter quits. Settings are read from SAVEDELA.Y\n"
-               "in the current folder.",
-               "glimpt10"};
-  app.set_version_flag("--version", std::string("Glimpt 10 version ") + kVersion);
-  app.add_flag("--headless", cl.headless, "No window: the virtual display only, input from the key script, no pacing");
-  auto* keys = app.add_option("--keys", cl.keys,
-                              "Key script, e.g. \"wait:1s F9 wait:5s shot:prism.png Esc quit\"")
-                   ->type_name("SCRIPT");
-  auto* keys_file = app.add_option("--keys-file", cl.keys_file, "Read the key script from FILE")->type_name("FILE");
-  keys->excludes(keys_file);
-  app.add_option("--clock", cl.clock, "Time of day at start (headless default 12:00:00.00)")
-      ->type_name("HH:MM:SS[.hh]");
-  app.add_option("--speed", cl.speed, "Emulated speed as a factor of the calibrated one; max removes pacing")
-      ->type_name("X|max");
-  app.add_option("--trace", cl.trace, "Write a trace of every service call to FILE")->type_name("FILE");
-  app.add_option("--effect", cl.effect, "Run one effect straight away, without the menu")->type_name("F1..F10");
-  app.add_option("--cycle", cl.cycle_minutes, "Run F1 to F10 in turn, for ever, MINUTES each (from --effect, if given)")
-      ->type_name("MINUTES")
-      ->check(CLI::Range(0.01, 1440.0));
-  app.add_flag("--fullscreen", cl.fullscreen, "Open the window full screen (Alt+Enter toggles)");
-  app.add_option("--scale", cl.scale, "Window size in multiples of 640 x 480")->type_name("N")->check(CLI::Range(1, 8));
-  app.add_option("--settings-dir", cl.settings_dir, "Read and write SAVEDELA.Y in DIR, not in the current folder")
-      ->type_name("DIR")
-      ->check(CLI::ExistingDirectory);
-  int delay = 0, color_interval = 0, color_speed = 0;
-  auto* delay_option = app.add_option("--delay", delay, "Delay for this run, instead of the file's")
-                           ->type_name("N")
-                           ->check(CLI::Range(1, 30000));
-  auto* interval_option = app.add_option("--color-interval", color_interval, "ColorInterval for this run")
-                              ->type_name("N")
-                              ->check(CLI::Range(1, 479));
-  auto* speed_option = app.add_option("--color-speed", color_speed, "ColorSpeed for this run")
-                           ->type_name("N")
-                           ->check(CLI::Range(1, 479));
-  app.footer(
-      "Key script tokens: F1..F12 Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
-      "PgUp PgDn Ins Del, a single character, Shift+/Ctrl+/Alt+ before a key, \"text\" typed\n"
-      "character by character, wait:2s wait:250ms wait:10f, shot:FILE.png, text:FILE.txt, quit.");
+  glimpt::RunOptions options;
   try {
-    std::vector<const char*> pointers;
-    for (const std::string& a : arguments) pointers.push_back(a.c_str());
-    app.parse(static_cast<int>(pointers.size()), pointers.data());
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kExitUsage;
+    // The program's own name first, when Windows gives one.
+    const auto first = arguments.empty() ? arguments.begin() : arguments.begin() + 1;
+    options = glimpt::ReadCommandLine(glimpt::Door::Windows, std::vector<std::string>(first, arguments.end()));
+  } catch (const glimpt::UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
+    return glimpt::kExitUsage;
   }
-  if (*delay_option) cl.overrides.Delay = static_cast<int16_t>(delay);
-  if (*interval_option) cl.overrides.ColorInterval = static_cast<int16_t>(color_interval);
-  if (*speed_option) cl.overrides.ColorSpeed = static_cast<int16_t>(color_speed);
+  if (options.help) {
+    std::fputs(glimpt::HelpText(glimpt::Door::Windows).c_str(), stdout);
+    return glimpt::kExitSuccess;
+  }
+  if (options.version) {
+    std::fputs(glimpt::VersionText().c_str(), stdout);
+    return glimpt::kExitSuccess;
+  }
   glimpt::InstallQuitSignals();
   try {
-    return Run(cl);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "glimpt10: %s\n", e.what());
-    return kExitUsage;
+    return Run(options);
+  } catch (const glimpt::ProgramExit& e) {
+    return e.code;
+  } catch (const glimpt::UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
+    return glimpt::kExitUsage;
   } catch (const glimpt::HostError& e) {
-    std::fprintf(stderr, "glimpt10: %s\n", e.what());
-    return 1;
+    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
+    return glimpt::kExitFailure;
   }
 }
 
@@ -343,7 +180,7 @@ int wmain(int argc, wchar_t** argv) {
       return SaverMain(glimpt::ParseSaverArguments(arguments));
     } catch (const std::exception& e) {
       ShowError(e.what());
-      return 1;
+      return glimpt::kExitFailure;
     }
   }
   std::vector<std::string> arguments;
