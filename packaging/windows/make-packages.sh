@@ -12,8 +12,8 @@ cp "$source_dir/README.md" "$package/"
 # The program reads its settings in the folder it runs in: the zip ships them beside it.
 cp "$source_dir/SAVEDELA.Y" "$package/"
 cp "$source_dir/fonts/LICENSE-fonts.txt" "$package/licences/"
-# The parts built into the programs: CLI11, and the GCC and mingw-w64 runtimes linked statically.
-for doc in libcli11-dev:CLI11 gcc-mingw-w64-base:GCC-runtime mingw-w64-common:mingw-w64; do
+# The parts built into the programs: the GCC and mingw-w64 runtimes, linked statically.
+for doc in gcc-mingw-w64-base:GCC-runtime mingw-w64-common:mingw-w64; do
   if [ -f "/usr/share/doc/${doc%%:*}/copyright" ]; then
     cp "/usr/share/doc/${doc%%:*}/copyright" "$package/licences/${doc##*:}.txt"
   fi
