@@ -163,6 +163,9 @@ TEST(CommandLine, SettingsDirMustBeASearchableDirectory) {
   testing::TempDir dir("glimpt-options");
   std::ofstream(dir / "file") << "x";
   EXPECT_EQ(Read({"--settings-dir", dir.path().string()}).settings_dir, dir.path().string());
+  // Empty: the current directory, and no other place.
+  EXPECT_EQ(Read({"--settings-dir", ""}).settings_dir, "");
+  EXPECT_FALSE(Read({}).settings_dir);
   const std::string missing = (dir / "missing").string();
   EXPECT_EQ(RefusalOf({"--settings-dir", missing}), "--settings-dir " + missing + ": No such file or directory");
   const std::string file = (dir / "file").string();

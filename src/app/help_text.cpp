@@ -108,11 +108,15 @@ std::string OptionLine(const OptionSpec& option) {
 std::string HelpText(Door door) {
   if (door == Door::Web) return {};  // the page's parameters are in the README
   std::string text = std::string("Usage: ") + kProgramName + " [OPTION]...\n";
+  const std::string settings =
+      door == Door::Linux ? "The settings are the SAVEDELA.Y of the current directory, else that of "
+                            "~/.config/glimpt10, which an installed program copies from its shipped one the first time."
+                          : "The settings are the SAVEDELA.Y of the current folder.";
   text += Wrapped({},
                   "Ten animated screen-saver effects for EGA and VGA displays, as a DOS program of their day showed "
                   "them. Without options it shows its menu in a window: F1 to F10 start an effect and any key ends "
-                  "it, F11 opens the settings screen, Enter quits. The settings are read from SAVEDELA.Y in the "
-                  "current directory.",
+                  "it, F11 opens the settings screen, Enter quits. " +
+                      settings,
                   0);
   for (const GroupTitle& group : kGroupTitles) {
     std::string lines;

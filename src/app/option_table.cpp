@@ -90,7 +90,7 @@ constexpr OptionSpec kOptions[] = {
 
     // --- Settings ---
     {.name = "settings-dir", .kind = ValueKind::Directory, .value_name = "DIR", .group = HelpGroup::Settings,
-     .help = "keep the settings file, SAVEDELA.Y, in DIR",
+     .help = "read and save the settings file SAVEDELA.Y in DIR only",
      .doors = kNativeDoors, .apply = [](RunOptions& o, V v) { o.settings_dir = v.text; }},
     {.name = "delay", .kind = ValueKind::Whole, .low = 1, .high = 30000, .value_name = "N",
      .group = HelpGroup::Settings, .help = "the pauses' length, Delay, for this run ({range})",
@@ -131,6 +131,7 @@ std::string NumberText(double value) {
 // A directory that exists and can be searched; the message gives the
 // system's own words and the path.
 void CheckDirectory(const OptionSpec& option, const std::string& text) {
+  if (text.empty()) return;  // the current directory, and no other
   const std::filesystem::path dir = PathOfUtf8(text);
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(dir, ec);

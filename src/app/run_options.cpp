@@ -17,7 +17,7 @@ std::filesystem::path PathOfUtf8(const std::string& text) {
 ProgramOptions ProgramOptionsOf(const RunOptions& options, bool saver_mode) {
   ProgramOptions program;
   program.effect_key = options.effect_key;
-  if (!options.settings_dir.empty()) program.settings_file = PathOfUtf8(options.settings_dir) / kSettingsFileName;
+  if (options.settings_dir) program.settings_file = PathOfUtf8(*options.settings_dir) / kSettingsFileName;
   double cycle_minutes = options.cycle_minutes;
   if (saver_mode && cycle_minutes <= 0 && program.effect_key == 0) cycle_minutes = kSaverCycleMinutes;
   program.cycle_ns = std::llround(cycle_minutes * 60e9);

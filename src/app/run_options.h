@@ -48,7 +48,9 @@ struct RunOptions {
   std::string trace_file;   // empty: no trace
   std::string record_file;  // empty: no recording of the whole run
 
-  std::string settings_dir;  // empty: the current directory
+  // --settings-dir as given: the settings file there only (empty: the
+  // current directory only); none: the file wherever settings_place.h finds it.
+  std::optional<std::string> settings_dir;
   SettingsOverride overrides;
 
   // The page's own: the trace shown in the page, and each picture read back

@@ -13,7 +13,9 @@
 #include "app/program_facts.h"
 #include "app/run_options.h"
 #include "app/run_sequence.h"
+#include "app/settings_place.h"
 #include "linux/posix_file_store.h"
+#include "linux/posix_settings_folders.h"
 #include "linux/saver_host.h"
 #include "linux/saver_target.h"
 #include "linux/window_host.h"
@@ -23,9 +25,7 @@
 #include "runner/host_error.h"
 #include "runner/quit_signals.h"
 #include "runner/saver_rotation.h"
-#include "runner/saver_settings.h"
 #include "runner/trace_file.h"
-#include "shell/settings_file.h"
 
 namespace {
 
@@ -78,6 +78,15 @@ glimpt::RendererChoice RendererOf(glimpt::RunOptions::Renderer renderer) {
 int Run(const glimpt::RunOptions& options) {
   const std::optional<glimpt::SaverTarget> saver = SaverTargetOf(options);
   glimpt::ProgramOptions program = glimpt::ProgramOptionsOf(options, saver.has_value());
+  {
+    glimpt::SettingsSearch search;
+    if (options.settings_dir) search.settings_dir = glimpt::PathOfUtf8(*options.settings_dir);
+    search.user_dir = glimpt::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    search.shipped_file = glimpt::ShippedSettingsFile();
+    glimpt::PosixSettingsFolders folders;
+    glimpt::PosixFileStore shipped_files;
+    glimpt::PlaceSettingsFile(program, search, folders, shipped_files);
+  }
   const glimpt::MachineOptions machine = glimpt::MachineOptionsOf(options);
   std::vector<glimpt::ScriptStep> script = glimpt::KeyScriptOf(options);
 
@@ -109,11 +118,7 @@ int Run(const glimpt::RunOptions& options) {
   if (recording) player->RecordWholeRun(std::move(recording));
   std::unique_ptr<glimpt::SaverHost> saver_host;
   if (saver) {
-    saver_host = std::make_unique<glimpt::SaverHost>(
-        *host,
-        glimpt::SaverSettingsFallbacks(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
-                                       glimpt::InstalledSettingsDir(), glimpt::kSettingsFileName),
-        glimpt::kShippedSettings);
+    saver_host = std::make_unique<glimpt::SaverHost>(*host, glimpt::kShippedSettings);
     // Now that the window is open, so that the turns end on time.
     if (program.cycle_ns > 0) FollowSaverRotation(program, options, *saver);
   }
