@@ -52,6 +52,7 @@ constexpr OptionSpec kOptions[] = {
     {.name = "scale", .kind = ValueKind::Whole, .low = 1, .high = 8, .value_name = "N", .group = HelpGroup::Window,
      .help = "open the window at N times 640 x 480 ({range})", .doors = kNativeDoors,
      .apply = [](RunOptions& o, V v) { o.scale = static_cast<int>(v.whole); }},
+    // The words in the order of RunOptions::Renderer.
     {.name = "renderer", .kind = ValueKind::Choice, .words = "auto software gpu", .value_name = "KIND",
      .group = HelpGroup::Window,
      .help = "scale the picture by software, gpu or auto (the default)",
