@@ -16,14 +16,16 @@
 #include "display/display.h"
 #include "display/frame.h"
 #include "linux/block_output.h"
+#include "linux/gpu_output.h"
+#include "linux/surface_output.h"
+#include "linux/x11_blocks.h"
+#include "linux/x11_window.h"
 #include "runner/fps_overlay.h"
 #include "runner/host_error.h"
 #include "runner/png_dump.h"
 #include "runner/quit_signals.h"
 #include "runner/real_time_pacer.h"
 #include "runner/script_player.h"
-#include "linux/x11_blocks.h"
-#include "linux/x11_window.h"
 
 namespace glimpt {
 

@@ -4,6 +4,8 @@
 // reaches the program. Closing the window ends the program. In saver mode it
 // draws into a window it did not create (a screen saver's), with the pointer
 // hidden and the desktop's screen saver left alone.
+//
+// Free of SDL's headers, which stay in the .cpp files of the window.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,14 @@
 #include <vector>
 
 #include "linux/posix_file_store.h"
+#include "linux/saver_target.h"
 #include "machine/host_link.h"
 #include "runner/key_script.h"
-#include "linux/picture_output.h"
-#include "linux/saver_target.h"
 #include "runner/script_player.h"
 
 namespace glimpt {
+
+enum class RendererChoice { Auto, Software, Gpu };
 
 struct WindowOptions {
   bool fullscreen = false;
