@@ -25,6 +25,7 @@
 #include "runner/png_dump.h"
 #include "runner/quit_signals.h"
 #include "runner/real_time_pacer.h"
+#include "runner/screenshot_name.h"
 #include "runner/script_player.h"
 
 namespace glimpt {
@@ -89,17 +90,6 @@ std::optional<Key> NamedKeyOf(SDL_Keycode sym, bool num_lock) {
 
 bool IsLetterOrDigit(SDL_Keycode sym) { return (sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9); }
 
-// The first glimpt10-NNNN.png not yet in the current directory.
-std::filesystem::path NextScreenshotName(int& counter) {
-  for (;;) {
-    char name[32];
-    std::snprintf(name, sizeof name, "glimpt10-%04d.png", ++counter);
-    std::error_code ec;
-    // A link, even one to nothing, is taken too: it is not a free name.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
-  }
-}
-
 [[noreturn]] void FailToOpen(const std::string& why) {
   throw HostError("cannot open a window (" + why + "); use --headless to run without one");
 }
@@ -127,7 +117,6 @@ struct WindowHost::Impl {
   int screenshot_counter = 0;
   // Where the window goes when it leaves full screen.
   SDL_Rect windowed{};
-  const Display* display = nullptr;
   ScriptPlayer player;
   std::optional<FpsOverlay> fps;
 
@@ -145,11 +134,11 @@ struct WindowHost::Impl {
   void OpenSaverWindow(const SaverTarget& target, bool gpu);
   void OpenOutput(RendererChoice choice, bool gpu);
   void PresentPicture(const Display& d);
-  void HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses);
-  void HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses);
+  void HandleEvent(const SDL_Event& e, const Display& d, std::vector<KeyPress>& presses);
+  void HandleKeyDown(const SDL_KeyboardEvent& e, const Display& d, std::vector<KeyPress>& presses);
   void HandleText(const char* utf8, std::vector<KeyPress>& presses);
   void ToggleFullscreen();
-  void SaveScreenshot();
+  void SaveScreenshot(const Display& d);
 };
 
 void WindowHost::Impl::Open(const WindowOptions& options) {
@@ -257,7 +246,7 @@ void WindowHost::Impl::PresentPicture(const Display& d) {
   needs_redraw = false;
 }
 
-void WindowHost::Impl::HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses) {
+void WindowHost::Impl::HandleEvent(const SDL_Event& e, const Display& d, std::vector<KeyPress>& presses) {
   switch (e.type) {
     case SDL_QUIT:
       quit = true;
@@ -270,7 +259,7 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& e, std::vector<KeyPress>& pr
       }
       break;
     case SDL_KEYDOWN:
-      HandleKeyDown(e.key, presses);
+      HandleKeyDown(e.key, d, presses);
       break;
     case SDL_TEXTINPUT:
       HandleText(e.text.text, presses);
@@ -280,7 +269,7 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& e, std::vector<KeyPress>& pr
   }
 }
 
-void WindowHost::Impl::HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses) {
+void WindowHost::Impl::HandleKeyDown(const SDL_KeyboardEvent& e, const Display& d, std::vector<KeyPress>& presses) {
   const SDL_Keycode sym = e.keysym.sym;
   const Uint16 mod = e.keysym.mod;
   const bool shift = (mod & KMOD_SHIFT) != 0;
@@ -292,7 +281,7 @@ void WindowHost::Impl::HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<Key
     return;
   }
   if (sym == SDLK_PRINTSCREEN) {
-    if (!e.repeat) SaveScreenshot();
+    if (!e.repeat) SaveScreenshot(d);
     return;
   }
   if (const std::optional<Key> key = NamedKeyOf(sym, (mod & KMOD_NUM) != 0)) {
@@ -326,11 +315,10 @@ void WindowHost::Impl::ToggleFullscreen() {
   needs_redraw = true;
 }
 
-void WindowHost::Impl::SaveScreenshot() {
-  if (!display) return;
-  const std::filesystem::path name = NextScreenshotName(screenshot_counter);
+void WindowHost::Impl::SaveScreenshot(const Display& d) {
+  const std::filesystem::path name = NextScreenshotName({}, screenshot_counter);
   try {
-    WritePngScreenshot(*display, name);
+    WritePngScreenshot(d, name);
     std::printf("glimpt10: screenshot saved as %s\n", name.c_str());
     std::fflush(stdout);
   } catch (const HostError& e) {
@@ -347,7 +335,6 @@ WindowHost::WindowHost(const WindowOptions& options, std::vector<ScriptStep> scr
 WindowHost::~WindowHost() = default;
 
 void WindowHost::Present(const Display& display) {
-  impl_->display = &display;
   impl_->player.NoteChanges(display);
   // The display reports each boundary's changes once; a picture not shown
   // now keeps them for later.
@@ -374,9 +361,9 @@ int64_t WindowHost::Pace(int64_t virtual_ns) {
 }
 
 void WindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
-  impl_->display = &display;  // for a Print Screen among the events
   SDL_Event e;
-  while (SDL_PollEvent(&e)) impl_->HandleEvent(e, presses);
+  // A Print Screen among the events saves this display.
+  while (SDL_PollEvent(&e)) impl_->HandleEvent(e, display, presses);
   // After the script ends the window stays, with the user at the keys.
   impl_->player.AtFrameBoundary(virtual_ns, display, presses);
 }
