@@ -90,6 +90,13 @@ std::optional<Key> NamedKeyOf(SDL_Keycode sym, bool num_lock) {
 
 bool IsLetterOrDigit(SDL_Keycode sym) { return (sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9); }
 
+// The largest scale up to `most` whose window fits width x height; 1 when none does.
+int LargestScaleWithin(int width, int height, int most) {
+  int scale = most;
+  while (scale > 1 && (scale * kBaseWidth > width || scale * kBaseHeight > height)) --scale;
+  return scale;
+}
+
 [[noreturn]] void FailToOpen(const std::string& why) {
   throw HostError("cannot open a window (" + why + "); use --headless to run without one");
 }
@@ -204,12 +211,21 @@ void WindowHost::Impl::OpenOutput(RendererChoice choice, bool gpu) {
 }
 
 void WindowHost::Impl::OpenWindow(const WindowOptions& options, bool gpu) {
+  SDL_Rect usable{};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
   int scale = options.scale;
   if (scale <= 0) {
-    SDL_Rect usable{};
-    const bool fits = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kBaseWidth &&
-                      usable.h >= 2 * kBaseHeight;
-    scale = fits ? 2 : 1;
+    scale = known ? LargestScaleWithin(usable.w, usable.h, 2) : 1;
+  } else if (known && LargestScaleWithin(usable.w, usable.h, scale) < scale) {
+    // A window larger than the desktop shows part of the picture, and its
+    // title bar may lie out of reach.
+    const int fits = LargestScaleWithin(usable.w, usable.h, scale);
+    std::fprintf(stderr,
+                 "glimpt10: --scale %d makes a window of %d x %d, larger than the desktop's %d x %d; "
+                 "using --scale %d (%d x %d)\n",
+                 scale, scale * kBaseWidth, scale * kBaseHeight, usable.w, usable.h, fits, fits * kBaseWidth,
+                 fits * kBaseHeight);
+    scale = fits;
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (gpu) flags |= SDL_WINDOW_OPENGL;

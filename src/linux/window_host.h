@@ -25,7 +25,9 @@ enum class RendererChoice { Auto, Software, Gpu };
 
 struct WindowOptions {
   bool fullscreen = false;
-  int scale = 0;       // window size in multiples of 640 x 480; 0: 2 where the desktop fits it, else 1
+  // Window size in multiples of 640 x 480, or the largest that fits the
+  // desktop (saying so on stderr); 0: 2 where the desktop fits it, else 1.
+  int scale = 0;
   bool paced = true;   // false (--speed max): run as fast as the host can
   std::optional<SaverTarget> saver{};  // saver mode: draw into this window (fullscreen and scale do not apply)
   bool show_fps = false;  // -fps: the frames per second in a corner of the picture
