@@ -253,12 +253,13 @@ int Run(const CommandLine& cl) {
     player = &headless->script_player();
     host = std::move(headless);
   } else {
-    // Before SDL's handler, which hands X errors on to it.
-    if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
     auto window = std::make_unique<glimpt::WindowHost>(
         glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps, RendererOf(cl.renderer)},
         std::move(script));
     player = &window->script_player();
+    window->AlsoFinishWhenTheDisplayEnds([&trace] {
+      if (trace) trace->Flush();
+    });
     host = std::move(window);
   }
   player->set_recorder_factory(&glimpt::OpenRecording);

@@ -1,6 +1,6 @@
 // Saver mode over the window host: the settings come from saver mode's store
-// (see saver_settings.h), and a window that the screen saver destroyed ends
-// the program as closing a window does, with exit code 0.
+// (see saver_settings.h). (The window host itself ends the program when the
+// screen saver destroys its window.)
 #pragma once
 
 #include <filesystem>
@@ -10,7 +10,6 @@
 
 #include "runner/forwarding_host.h"
 #include "runner/saver_settings.h"
-#include "linux/saver_target.h"
 
 namespace glimpt {
 
@@ -20,7 +19,6 @@ class SaverHost : public ForwardingHost {
       : ForwardingHost(window),
         store_(window.Files(), std::move(settings_fallbacks), std::move(shipped_settings)) {}
 
-  bool QuitRequested() const override { return ForwardingHost::QuitRequested() || SaverWindowVanished(); }
   FileStore& Files() override { return store_; }
 
  private:

@@ -19,6 +19,7 @@
 #include "linux/gpu_output.h"
 #include "linux/surface_output.h"
 #include "linux/x11_blocks.h"
+#include "linux/x11_errors.h"
 #include "linux/x11_window.h"
 #include "runner/fps_overlay.h"
 #include "runner/host_error.h"
@@ -126,6 +127,7 @@ struct WindowHost::Impl {
   SDL_Rect windowed{};
   ScriptPlayer player;
   std::optional<FpsOverlay> fps;
+  std::function<void()> also_finish;  // when the X connection ends
 
   ~Impl() {
     // The pointer comes back: a root window keeps the cursor it was given.
@@ -134,12 +136,17 @@ struct WindowHost::Impl {
     if (window) SDL_DestroyWindow(window);
     if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    // The window's errors were the last it could cause, and nothing is left to finish.
+    WatchForTheEndOf(0);
+    FinishWhenTheXConnectionEnds({});
   }
 
   void Open(const WindowOptions& options);
   void OpenWindow(const WindowOptions& options, bool gpu);
   void OpenSaverWindow(const SaverTarget& target, bool gpu);
   void OpenOutput(RendererChoice choice, bool gpu);
+  void WatchTheXConnection();
+  void FinishOnConnectionEnd();
   void PresentPicture(const Display& d);
   void HandleEvent(const SDL_Event& e, const Display& d, std::vector<KeyPress>& presses);
   void HandleKeyDown(const SDL_KeyboardEvent& e, const Display& d, std::vector<KeyPress>& presses);
@@ -156,6 +163,8 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A saver's window id is an X window's, whatever driver the environment asks for.
   if (options.saver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  // Before SDL's handler, which hands X errors on to it.
+  NoteVanishedWindowsFromNowOn();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailToOpen(std::string("SDL: ") + SDL_GetError());
   video_started = true;
   // Without a display SDL falls back to drivers that open nothing anyone
@@ -179,6 +188,7 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
     OpenWindow(options, gpu);
   }
   OpenOutput(options.renderer, gpu);
+  WatchTheXConnection();
   if (saver) {
     SDL_ShowCursor(SDL_DISABLE);
     // SDL keeps the desktop's screen saver off while it runs; in saver mode we are part of it.
@@ -208,6 +218,27 @@ void WindowHost::Impl::OpenOutput(RendererChoice choice, bool gpu) {
     }
   }
   if (!output) output = MakeSurfaceOutput(window);
+}
+
+// Once the window and its output are open, so that the handlers are ours,
+// not SDL's: the window that another program may destroy, and the
+// connection that may end under the program.
+void WindowHost::Impl::WatchTheXConnection() {
+  const unsigned long x_window = X11WindowOf(window);
+  if (x_window == 0) return;
+  WatchForTheEndOf(x_window);
+  FinishWhenTheXConnectionEnds([this] { FinishOnConnectionEnd(); });
+}
+
+// What a run has made so far is written before the process ends: Xlib
+// lets no call return once the connection has gone.
+void WindowHost::Impl::FinishOnConnectionEnd() {
+  try {
+    player.EndRecordings();
+  } catch (const HostError& e) {
+    std::fprintf(stderr, "glimpt10: %s\n", e.what());
+  }
+  if (also_finish) also_finish();
 }
 
 void WindowHost::Impl::OpenWindow(const WindowOptions& options, bool gpu) {
@@ -359,7 +390,8 @@ void WindowHost::Present(const Display& display) {
       !(impl_->fps && impl_->fps->Due(Clock::now()))) {
     return;
   }
-  // Nobody sees a hidden window; it is drawn again when restored.
+  // Nobody sees a hidden window, nor one that is gone; a hidden one is drawn again when restored.
+  if (WatchedWindowVanished()) return;
   if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
   const Clock::time_point now = Clock::now();
   if (!impl_->paced && now - impl_->last_present < kMinUnpacedPresentInterval) return;  // shown at a later frame
@@ -380,15 +412,23 @@ void WindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vect
   SDL_Event e;
   // A Print Screen among the events saves this display.
   while (SDL_PollEvent(&e)) impl_->HandleEvent(e, display, presses);
+  // Nobody sees the run any more: it ends as a failure of the host. (A
+  // screen saver's window going is the saver's normal end: QuitRequested.)
+  if (WatchedWindowVanished() && !impl_->saver) throw HostError("the window was destroyed by another program");
   // After the script ends the window stays, with the user at the keys.
   impl_->player.AtFrameBoundary(virtual_ns, display, presses);
 }
 
-// SIGTERM (a screen saver ending us) and SIGINT count as closing the window.
-bool WindowHost::QuitRequested() const { return impl_->quit || impl_->player.quit() || QuitSignalReceived(); }
+// SIGTERM (a screen saver ending us) and SIGINT count as closing the window,
+// and so does a screen saver destroying its window.
+bool WindowHost::QuitRequested() const {
+  return impl_->quit || impl_->player.quit() || QuitSignalReceived() || (impl_->saver && WatchedWindowVanished());
+}
 
 bool WindowHost::Interactive() const { return !impl_->saver; }
 
 ScriptPlayer& WindowHost::script_player() { return impl_->player; }
+
+void WindowHost::AlsoFinishWhenTheDisplayEnds(std::function<void()> finish) { impl_->also_finish = std::move(finish); }
 
 }  // namespace glimpt

@@ -3,12 +3,19 @@
 // Alt+Enter toggles full screen and Print Screen saves a screenshot; neither
 // reaches the program. Closing the window ends the program. In saver mode it
 // draws into a window it did not create (a screen saver's), with the pointer
-// hidden and the desktop's screen saver left alone.
+// hidden and the desktop's screen saver left alone; when the screen saver
+// destroys that window the program ends as closing a window does.
+//
+// When another program destroys the window of a window run, the run ends
+// with a HostError (exit code 1), its recordings written. When the
+// connection to the X server ends, the recordings are written from Xlib's
+// handler and the process ends with exit code 1 at once.
 //
 // Free of SDL's headers, which stay in the .cpp files of the window.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +58,9 @@ class WindowHost : public Host {
   bool Interactive() const override;
   FileStore& Files() override { return files_; }
   ScriptPlayer& script_player();
+  // Also run when the X connection ends, after the recordings are written
+  // (the trace's flush, say); it must not use X.
+  void AlsoFinishWhenTheDisplayEnds(std::function<void()> finish);
 
  private:
   struct Impl;
