@@ -98,7 +98,8 @@ uint64_t SaverWindowId(const SaverTarget& target) {
   if (!exists) throw HostError("there is no X window " + HexId(target.window_id) + " to draw into");
   // Such a window takes the pointer and the keys, but has no pixels at all.
   if (attributes.c_class == InputOnly) {
-    throw HostError("the X window " + HexId(target.window_id) + " is an input-only window: it has nothing to draw into");
+    throw HostError("the X window " + HexId(target.window_id) +
+                    " is an input-only window: it has nothing to draw into");
   }
   return target.window_id;
 }
