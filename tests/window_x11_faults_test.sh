@@ -11,7 +11,9 @@ set -euo pipefail
 binary=$(realpath "$1")
 source_dir=$(realpath "$2")
 export LC_ALL=C.UTF-8
-export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Under AddressSanitizer the X11 path leaks 1 KiB inside libdbus (and no list
+# of the suppressions used on stderr, which must stay empty where it is checked).
+export LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}:print_suppressions=0"
 unset XSCREENSAVER_WINDOW
 
 for tool in Xvfb xdotool xwininfo webpmux python3; do
