@@ -9,6 +9,9 @@
 
 #include "display/failure.h"
 #include "display/font.h"
+#include "display/raster_ellipses.h"
+#include "display/raster_fill.h"
+#include "display/raster_lines.h"
 #include "display/verify.h"
 
 namespace glimpt {
