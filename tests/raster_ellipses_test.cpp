@@ -357,13 +357,19 @@ TEST(RasterArcs, SelectsOutlinePixelsByAngle) {
 
 // The arc's pixels straight from their definition: the outline pixels whose
 // angle, with the ellipse scaled to a circle, is at most the sweep past the
-// start. The search for where an end ray meets the outline, and the quadrants
-// taken whole, must give exactly these, also for end rays on an axis or
-// across angle 0, radii of a pixel or two, flat ellipses and thin arcs.
+// start; an end one or more whole turns past the start sweeps the whole
+// turn, however the two angles round apart once reduced. The search for
+// where an end ray meets the outline, and the quadrants taken whole, must
+// give exactly these, also for end rays on an axis or across angle 0, radii
+// of a pixel or two, flat ellipses and thin arcs.
 TEST(RasterArcs, MatchesTheAngleDefinition) {
   const auto reduce = [](double a) {
     a = std::abs(a);
     return a > 2 * kPi ? std::fmod(a, 2 * kPi) : a;
+  };
+  const auto whole_turns = [](double start, double end) {
+    const double turns = (std::abs(end) - std::abs(start)) / (2 * kPi);
+    return turns > 0.5 && std::abs(turns - std::round(turns)) < 1e-13;
   };
   struct Radii {
     double rx, ry;
@@ -375,6 +381,10 @@ TEST(RasterArcs, MatchesTheAngleDefinition) {
       {kPi / 2, 0},       {3 * kPi / 2, kPi / 2}, {5.5, 2.0},            {0.6, 4.2},
       {6.2, 0.1},         {0.1, 6.2},             {1.0, 1.0 + 1e-3},     {2.0, 2.0 + 1e-7},
       {4.0, 4.0},         {kPi, kPi / 2 + 1e-9},  {1e-12, 2 * kPi - 1e-12}, {3 * kPi, 7.5},
+      // A whole turn from s: reduced, s + 2 pi comes out a hair below s, on
+      // it or a hair above it.
+      {0.3, 0.3 + 2 * kPi}, {0.7, 0.7 + 2 * kPi}, {1.0, 1.0 + 2 * kPi}, {kPi / 2, kPi / 2 + 2 * kPi},
+      {4.0, 4.0 + 2 * kPi}, {2.0, 2.0 + 4 * kPi},
   };
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> angle(0, 2 * kPi);
@@ -385,7 +395,9 @@ TEST(RasterArcs, MatchesTheAngleDefinition) {
     const double sx = std::max(r.rx, 1e-9), sy = std::max(r.ry, 1e-9);
     for (const auto& [start_angle, end_angle] : angles) {
       const double start = reduce(start_angle), end = reduce(end_angle);
-      const double sweep = start <= end ? end - start : end - start + 2 * kPi;
+      const double sweep = whole_turns(start_angle, end_angle) ? 2 * kPi
+                           : start <= end                         ? end - start
+                                                                  : end - start + 2 * kPi;
       Page page(outline.width, outline.height);
       const int64_t pixels = DrawEllipseArcPixels(page, cx, cy, r.rx, r.ry, 1, start_angle, end_angle);
       EXPECT_EQ(pixels, CountAttr(page, 1));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <tuple>
 #include <utility>
@@ -437,6 +438,12 @@ class ArcRange {
   ArcRange(double start, double end, double rx, double ry)
       : start_(Reduce(start)), end_(Reduce(end)), scale_x_(std::max(rx, 1e-9)), scale_y_(std::max(ry, 1e-9)) {
     sweep_ = start_ <= end_ ? end_ - start_ : end_ - start_ + kTwoPi;
+    if (WholeTurnsApart(start, end)) {
+      // Reduced one by one, the two angles could come out a hair either
+      // way of each other, giving a whole turn or none by their last bits.
+      end_ = start_;
+      sweep_ = kTwoPi;
+    }
     std::tie(start_x_, start_y_) = CosSin(start_);
     std::tie(end_x_, end_y_) = CosSin(end_);
     narrow_ = sweep_ <= std::numbers::pi;
@@ -444,8 +451,7 @@ class ArcRange {
 
   // How far past the start, counter-clockwise, the screen offset (dx, dy) lies.
   double Progress(int64_t dx, int64_t dy) const {
-    double angle = std::atan2(static_cast<double>(-dy) * scale_x_, static_cast<double>(dx) * scale_y_);
-    if (angle < 0) angle += kTwoPi;
+    const double angle = Angle(dx, dy);
     return angle >= start_ ? angle - start_ : angle - start_ + kTwoPi;
   }
   // The side of the arc's two end rays an offset lies on tells the answer
@@ -479,6 +485,24 @@ class ArcRange {
     angle = std::abs(angle);
     if (!std::isfinite(angle)) return 0;
     return angle > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
+  }
+
+  // True when |end| lies one or more whole turns past |start|, to within the
+  // rounding of the two angles: the arc is then the whole outline.
+  static bool WholeTurnsApart(double start, double end) {
+    const double a = std::abs(start);
+    const double b = std::abs(end);
+    if (!std::isfinite(b) || !(b > a)) return false;
+    const double turns = std::round((b - a) / kTwoPi);
+    const double slack = 8 * std::numeric_limits<double>::epsilon() * std::max(b, kTwoPi);
+    return turns >= 1 && std::abs((b - a) - turns * kTwoPi) <= slack;
+  }
+
+  // The angle of the offset, with the ellipse scaled to a circle, in [0, 2 pi].
+  double Angle(int64_t dx, int64_t dy) const {
+    double angle = std::atan2(static_cast<double>(-dy) * scale_x_, static_cast<double>(dx) * scale_y_);
+    if (angle < 0) angle += kTwoPi;
+    return angle;
   }
 
   double start_, end_, sweep_, scale_x_, scale_y_;

@@ -22,9 +22,11 @@ int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double 
 // from angle |start| to angle |end| in radians (taken modulo 2 pi; a
 // non-finite angle as 0), measured from the positive x axis. The pixels are
 // those of the outline above whose angle, with the ellipse scaled to a
-// circle, lies in the arc. A negative angle also draws a line from the
-// centre to the arc's pixel at that end; for a centre beyond 2^42 these
-// lines, like the ellipse, miss every page and are not drawn.
+// circle, lies in the arc; an |end| one or more whole turns past |start|
+// (to within their rounding) gives the whole outline. A negative angle also
+// draws a line from the centre to the arc's pixel at that end; for a centre
+// beyond 2^42 these lines, like the ellipse, miss every page and are not
+// drawn.
 int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr,
                              double start, double end);
 
