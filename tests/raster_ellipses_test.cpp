@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/raster_fill.h"
+#include "display/raster_lines.h"
 #include "page_art.h"
 
 namespace glimpt {
@@ -303,6 +304,52 @@ TEST(RasterArcs, DrawsTheWedgeWithBothRadiusLines) {
                            ".....11111.....",
                            "...............",
                        }));
+}
+
+// A radius line to an end on an axis runs along the axis to the outline,
+// whatever the start: also where the end is a whole turn past the start, so
+// that the axis pixel is the arc's first pixel as well as its last.
+TEST(RasterArcs, RadiusLineToAnEndOnAnAxisIsStraight) {
+  Page page(15, 13);
+  DrawEllipseArcPixels(page, 7, 6, 5, 5, 1, 0, -2 * kPi);
+  EXPECT_EQ(Art(page), Lines({
+                           "...............",
+                           ".....11111.....",
+                           "....1.....1....",
+                           "...1.......1...",
+                           "..1.........1..",
+                           "..1.........1..",
+                           "..1....111111..",
+                           "..1.........1..",
+                           "..1.........1..",
+                           "...1.......1...",
+                           "....1.....1....",
+                           ".....11111.....",
+                           "...............",
+                       }));
+  struct Radii {
+    int rx, ry;
+  };
+  struct Axis {
+    double end;
+    int du, dv;  // the axis pixel of the outline, in radii
+  };
+  const Axis axes[] = {{-kPi / 2, 0, -1}, {-kPi, -1, 0}, {-3 * kPi / 2, 0, 1}, {-2 * kPi, 1, 0}};
+  for (const Radii r : {Radii{5, 5}, Radii{7, 4}, Radii{3, 9}}) {
+    const int cx = r.rx + 2, cy = r.ry + 2;
+    for (const Axis& axis : axes) {
+      for (const double start : {0.0, 1e-300, 0.5, 2.0, kPi, 5.0, 2 * kPi}) {
+        Page drawn(2 * cx + 1, 2 * cy + 1);
+        DrawEllipseArcPixels(drawn, cx, cy, r.rx, r.ry, 1, start, axis.end);
+        // The arc alone, and the line along the axis.
+        Page expected(drawn.width, drawn.height);
+        DrawEllipseArcPixels(expected, cx, cy, r.rx, r.ry, 1, start, -axis.end);
+        DrawLinePixels(expected, cx, cy, cx + axis.du * r.rx, cy + axis.dv * r.ry, 1);
+        EXPECT_EQ(Art(drawn), Art(expected))
+            << "radii " << r.rx << " x " << r.ry << ", from " << start << " to " << axis.end;
+      }
+    }
+  }
 }
 
 TEST(RasterArcs, WedgeHoldsItsFill) {

@@ -454,6 +454,13 @@ class ArcRange {
     const double angle = Angle(dx, dy);
     return angle >= start_ ? angle - start_ : angle - start_ + kTwoPi;
   }
+  // How far before the end, clockwise, the offset lies, in [0, 2 pi): 0 on
+  // the end's own ray, also where that is the start's too.
+  double Regress(int64_t dx, int64_t dy) const {
+    double regress = end_ - Angle(dx, dy);
+    if (regress < 0) regress += kTwoPi;
+    return regress >= kTwoPi ? regress - kTwoPi : regress;
+  }
   // The side of the arc's two end rays an offset lies on tells the answer
   // unless it lies within a hair of one of them; only then is the angle
   // itself worked out, so the pixels stay those of the angle test.
@@ -795,8 +802,10 @@ class ArcSink {
 
 // The offset of the arc's pixel at the end that lies at `angle`: the first
 // (at_end false) or last outline pixel inside the arc, found among the
-// pixels around the ellipse's point at that angle. Falls back to that point
-// when none of them is in the arc.
+// pixels around the ellipse's point at that angle. The last is the one
+// nearest the end ray measured back from it, so that a pixel on that ray is
+// the last even where the arc is a whole turn and the ray is also the
+// start's. Falls back to that point when none of them is in the arc.
 std::pair<int64_t, int64_t> ArcEndOffset(const EllipseOutline& outline, const ArcRange& arc, double rx, double ry,
                                          bool at_end) {
   rx = SaneRadius(rx);
@@ -805,15 +814,15 @@ std::pair<int64_t, int64_t> ArcEndOffset(const EllipseOutline& outline, const Ar
   const int64_t near_u = std::llrint(rx * std::cos(angle));
   const int64_t near_v = std::llrint(-ry * std::sin(angle));
   std::pair<int64_t, int64_t> best{near_u, near_v};
-  double best_progress = 0;
+  double best_distance = 0;
   bool found = false;
   for (int64_t v = near_v - 2; v <= near_v + 2; ++v) {
     for (int64_t u = near_u - 2; u <= near_u + 2; ++u) {
       if (!outline.OnOutline(std::abs(u), std::abs(v)) || !arc.Contains(u, v)) continue;
-      const double progress = arc.Progress(u, v);
-      if (!found || (at_end ? progress > best_progress : progress < best_progress)) {
+      const double distance = at_end ? arc.Regress(u, v) : arc.Progress(u, v);
+      if (!found || distance < best_distance) {
         best = {u, v};
-        best_progress = progress;
+        best_distance = distance;
         found = true;
       }
     }

@@ -24,9 +24,9 @@ int64_t DrawEllipsePixels(Page& page, int64_t cx, int64_t cy, double rx, double 
 // those of the outline above whose angle, with the ellipse scaled to a
 // circle, lies in the arc; an |end| one or more whole turns past |start|
 // (to within their rounding) gives the whole outline. A negative angle also
-// draws a line from the centre to the arc's pixel at that end; for a centre
-// beyond 2^42 these lines, like the ellipse, miss every page and are not
-// drawn.
+// draws a line from the centre to the arc's pixel at that end (for an end
+// ray on an axis, along the axis); for a centre beyond 2^42 these lines,
+// like the ellipse, miss every page and are not drawn.
 int64_t DrawEllipseArcPixels(Page& page, int64_t cx, int64_t cy, double rx, double ry, uint8_t attr,
                              double start, double end);
 
