@@ -24,6 +24,7 @@
 #include "shell/settings_file.h"
 #include "web/page_options.h"
 #include "web/page_script_limit.h"
+#include "web/settings_entry_report.h"
 #include "web/web_host.h"
 
 namespace {
@@ -110,6 +111,10 @@ Outcome Run() {
                     "): saved settings last until the page is closed.")
                        .c_str());
   }
+  // Said before the run, as the failure report it makes waits for a key;
+  // after it again for an entry that broke meanwhile.
+  const bool settings_reported =
+      glimpt::ReportUnreadableSettingsEntry(host.storage(), options.program.settings_file, kShippedSettings);
   std::unique_ptr<glimpt::CycleHost> cycle;
   if (options.program.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(host, options.program.cycle_ns);
   glimpt::BoundedTrace trace;
@@ -135,6 +140,9 @@ Outcome Run() {
     glimpt_js_publish_text("canvas-check", report.data(), static_cast<int>(report.size()));
   }
   PublishTextDumps(script);
+  if (!settings_reported) {
+    glimpt::ReportUnreadableSettingsEntry(host.storage(), options.program.settings_file, kShippedSettings);
+  }
   return outcome;
 }
 
