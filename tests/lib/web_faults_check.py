@@ -16,13 +16,24 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cdp_pipe import Browser  # noqa: E402
+from cdp_pipe import Browser, BrowserClosed  # noqa: E402
 
 chromium, page, work = sys.argv[1:4]
 extra_flags = sys.argv[4:]
 ENTRY = "glimpt10/SAVEDELA.Y"
 SHIPPED = "1000,20,5\r\n"
 failures = []
+
+
+def report_closed_browser(kind, error, trace):
+    """A browser gone is told in its own words, not as a trace of this script."""
+    if issubclass(kind, BrowserClosed):
+        print(f"FAIL: {error}", file=sys.stderr)
+    else:
+        sys.__excepthook__(kind, error, trace)
+
+
+sys.excepthook = report_closed_browser
 
 
 def fail(message):
@@ -40,8 +51,7 @@ class Page:
         flags = ["--headless", "--no-first-run", "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--disable-default-apps", "--disable-gpu",
                  "--user-data-dir=" + os.path.join(work, "profile")] + extra_flags
-        self.log = open(os.path.join(work, "browser.log"), "w")
-        self.browser = Browser([chromium] + flags + ["about:blank"], stdout=self.log, stderr=self.log)
+        self.browser = Browser([chromium] + flags + ["about:blank"], os.path.join(work, "browser.log"))
         deadline = time.time() + 30
         while not self.browser.pages():
             if time.time() > deadline:
