@@ -44,8 +44,9 @@ if(EXISTS ${GLIMPT_GTEST_SOURCE}/CMakeLists.txt)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${GLIMPT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   set(WIN_UNIT_TESTS
-    crazy_circles display floating_pyramid font machine night_moon pillars_prisms raster shell
-    text_cursor time_display trig_pixels_targets key_script option_table page_query dom_keys run_sequence)
+    crazy_circles display floating_pyramid font machine night_moon pillars_prisms raster_ellipses raster_fill
+    raster_lines shell text_cursor time_display trig_pixels_targets key_script option_table page_query dom_keys
+    run_sequence)
   foreach(name ${WIN_UNIT_TESTS})
     add_executable(${name}_test tests/${name}_test.cpp)
     target_link_libraries(${name}_test PRIVATE glimpt10_win gtest gtest_main)

@@ -105,13 +105,14 @@ int Run(const glimpt::RunOptions& options) {
     player = &headless->script_player();
     host = std::move(headless);
   } else {
-    // Before SDL's handler, which hands X errors on to it.
-    if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
     auto window = std::make_unique<glimpt::WindowHost>(
         glimpt::WindowOptions{options.fullscreen, options.scale, options.paced, saver, options.fps,
                               RendererOf(options.renderer)},
         std::move(script));
     player = &window->script_player();
+    window->AlsoFinishWhenTheDisplayEnds([&trace] {
+      if (trace) trace->Flush();
+    });
     host = std::move(window);
   }
   player->set_recorder_factory(&glimpt::OpenRecording);

@@ -17,9 +17,12 @@
 #include "app/program_facts.h"
 #include "app/run_options.h"
 #include "app/run_sequence.h"
+#include "runner/bounded_trace.h"
 #include "machine/machine.h"
 #include "runner/key_script.h"
 #include "shell/program.h"
+#include "web/page_script_limit.h"
+#include "web/settings_entry_report.h"
 #include "web/web_host.h"
 
 namespace {
@@ -41,19 +44,6 @@ EM_JS(void, glimpt_js_publish_text, (const char* id, const char* text, int lengt
 EM_JS(void, glimpt_js_finished, (int code, const char* message, const char* report), {
   Module.glimpt.finished(code, UTF8ToString(message), UTF8ToString(report));
 });
-
-// The trace of trace=1, kept for the page: one line per service call.
-class TraceText : public glimpt::TraceSink {
- public:
-  void WriteLine(const std::string& line) override {
-    text_ += line;
-    text_ += '\n';
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 std::string QueryText() {
   char* text = glimpt_js_query();
@@ -87,6 +77,11 @@ Outcome Run() {
   try {
     options = glimpt::ReadPageQuery(QueryText());
     script = glimpt::KeyScriptOf(options);
+    try {
+      glimpt::CheckPageScriptLimit(script);
+    } catch (const glimpt::KeyScriptError& e) {
+      throw glimpt::UsageError(std::string("key script: ") + e.what());
+    }
   } catch (const glimpt::UsageError& e) {
     std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
     return {glimpt::kExitUsage, e.what()};
@@ -103,7 +98,11 @@ Outcome Run() {
                     "): saved settings last until the page is closed.")
                        .c_str());
   }
-  TraceText trace;
+  // Said before the run, as the failure report it makes waits for a key;
+  // after it again for an entry that broke meanwhile.
+  const bool settings_reported =
+      glimpt::ReportUnreadableSettingsEntry(host.storage(), program.settings_file, glimpt::kShippedSettings);
+  glimpt::BoundedTrace trace;
   glimpt::RunParts parts;
   if (options.publish_trace) parts.trace = &trace;
   parts.program_ended = [&host](const glimpt::Display& display) { host.PresentNow(display); };
@@ -118,6 +117,9 @@ Outcome Run() {
     glimpt_js_publish_text("canvas-check", report.data(), static_cast<int>(report.size()));
   }
   PublishTextDumps(script);
+  if (!settings_reported) {
+    glimpt::ReportUnreadableSettingsEntry(host.storage(), program.settings_file, glimpt::kShippedSettings);
+  }
   return {outcome.code, outcome.report};
 }
 

@@ -21,6 +21,7 @@
 #include "runner/png_dump.h"
 #include "runner/quit_signals.h"
 #include "runner/real_time_pacer.h"
+#include "runner/screenshot_name.h"
 #include "runner/script_player.h"
 #include "win/win_text.h"
 
@@ -71,16 +72,6 @@ bool IsLetterOrDigit(WPARAM vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' 
 
 bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
-// The first glimpt10-NNNN.png not yet in the current folder.
-std::filesystem::path NextScreenshotName(int& counter) {
-  for (;;) {
-    wchar_t name[32];
-    std::swprintf(name, 32, L"glimpt10-%04d.png", ++counter);
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return name;
-  }
-}
-
 [[noreturn]] void FailToOpen(const std::string& why) {
   throw HostError("cannot open a window (" + why + "); use --headless to run without one");
 }
@@ -126,7 +117,8 @@ struct WinWindowHost::Impl {
   bool swallow_char = false;
   std::optional<POINT> first_mouse;
   int screenshot_counter = 0;
-  const Display* display = nullptr;
+  // Print Screen presses among the messages, saved from TakeInput, which has the display.
+  int screenshots_asked = 0;
   ScriptPlayer player;
   std::vector<KeyPress> pending;
 
@@ -152,7 +144,7 @@ struct WinWindowHost::Impl {
   bool HandleKeyDown(UINT message, WPARAM vk, LPARAM l);
   void HandleChar(wchar_t c);
   void ToggleFullscreen();
-  void SaveScreenshot();
+  void SaveScreenshot(const Display& d);
   bool saver() const { return kind == WinWindowKind::Saver; }
 };
 
@@ -420,7 +412,7 @@ LRESULT WinWindowHost::Impl::HandleMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_KEYUP:
     case WM_SYSKEYUP:
       // Print Screen comes as a key release only.
-      if (w == VK_SNAPSHOT && kind == WinWindowKind::Window) SaveScreenshot();
+      if (w == VK_SNAPSHOT && kind == WinWindowKind::Window) ++screenshots_asked;
       // Releasing Alt or F10 would move the focus to the window menu.
       if (message == WM_SYSKEYUP) return 0;
       break;
@@ -532,11 +524,10 @@ void WinWindowHost::Impl::ToggleFullscreen() {
   needs_redraw = true;
 }
 
-void WinWindowHost::Impl::SaveScreenshot() {
-  if (!display) return;
-  const std::filesystem::path name = NextScreenshotName(screenshot_counter);
+void WinWindowHost::Impl::SaveScreenshot(const Display& d) {
+  const std::filesystem::path name = NextScreenshotName({}, screenshot_counter);
   try {
-    WritePngScreenshot(*display, name);
+    WritePngScreenshot(d, name);
     std::printf("glimpt10: screenshot saved as %s\n", name.string().c_str());
     std::fflush(stdout);
   } catch (const HostError& e) {
@@ -555,7 +546,6 @@ WinWindowHost::~WinWindowHost() = default;
 
 void WinWindowHost::Present(const Display& display) {
   Impl& s = *impl_;
-  s.display = &display;
   if (!s.window) return;
   if (display.generation() == s.shown_generation && !s.needs_redraw && !s.layout_changed) return;
   // Nobody sees a minimised window; it is drawn again when restored.
@@ -588,8 +578,8 @@ int64_t WinWindowHost::Pace(int64_t virtual_ns) {
 
 void WinWindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
   Impl& s = *impl_;
-  s.display = &display;  // for a Print Screen among the messages
   s.PumpMessages();
+  for (; s.screenshots_asked > 0; --s.screenshots_asked) s.SaveScreenshot(display);
   // The preview ends when the settings panel's window goes away.
   if (s.kind == WinWindowKind::Preview && (!s.parent || !IsWindow(s.parent))) s.quit = true;
   presses.insert(presses.end(), s.pending.begin(), s.pending.end());
