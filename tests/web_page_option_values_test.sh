@@ -46,11 +46,13 @@ done < <(option_value_rows every)
 add_case "keys with + for blanks" "keys=wait:5f+Shift%2BF3+wait:1s+quit&speed=max" 0 keys 'wait:5f Shift+F3 wait:1s quit'
 add_case "a bad key script with + for blanks" "keys=wait:5f+wait:xs+quit&speed=max" 2 keys 'wait:5f wait:xs quit'
 
-sandbox=()
-[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
+mapfile -t flags < <(chromium_flags "$work/profile")
 mapfile -t results < <(printf '%s\n' "${queries[@]}" |
-  timeout 300 python3 "$source_dir/tests/lib/web_page_runs.py" "$chromium" "$page" "$work/profile" "${sandbox[@]}")
-[ "${#results[@]}" -eq "${#queries[@]}" ] || fail "the browser answered ${#results[@]} of ${#queries[@]} queries"
+  timeout 300 python3 "$source_dir/tests/lib/web_page_runs.py" "$page" "$work/browser.log" "$chromium" "${flags[@]}")
+if [ "${#results[@]}" -ne "${#queries[@]}" ]; then
+  fail "the browser answered ${#results[@]} of ${#queries[@]} queries"
+  browser_log_tail "$work/browser.log" >&2
+fi
 for i in "${!results[@]}"; do
   IFS=$'\t' read -r code message <<<"${results[$i]}"
   [ "$code" = "${wants[$i]}" ] || fail "${names[$i]} (?${queries[$i]}): the page ended with '$code', not ${wants[$i]}: $message"

@@ -2,7 +2,7 @@
 after another in one headless browser, and prints for each what the page
 showed when it ended: the exit code and the message, separated by a tab.
 
-Usage: web_page_runs.py CHROMIUM PAGE_PATH PROFILE_DIR [BROWSER_FLAG...] <QUERIES"""
+Usage: web_page_runs.py PAGE_PATH LOG_PATH CHROMIUM [BROWSER_FLAG...] <QUERIES"""
 import json
 import os
 import sys
@@ -11,11 +11,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import Browser  # noqa: E402
 
-chromium, page, profile = sys.argv[1:4]
-flags = ["--headless", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", "--disable-default-apps", "--disable-gpu", "--user-data-dir=" + profile] + sys.argv[4:]
-log = open(os.path.join(profile + ".log"), "w")
-browser = Browser([chromium] + flags + ["about:blank"], stdout=log, stderr=log)
+page, log_path = sys.argv[1:3]
+browser = Browser([sys.argv[3], "--headless"] + sys.argv[4:] + ["about:blank"], log_path)
 try:
     deadline = time.time() + 30
     pages = []
