@@ -1,7 +1,7 @@
 ; The Glimpt 10 installer: the program and the screen saver for 64-bit
 ; Windows, a Start menu entry, an uninstaller, and the offer to make the
 ; saver the current one (/S /CURRENT: silently, and make it current).
-; makensis -DVERSION=... -DBUILD=<build folder> -DOUT=<installer>
+; makensis -DVERSION=... -DBUILD=<build folder> -DICON=<.ico> -DOUT=<installer>
 ; A 64-bit installer, as the programs are: no file-system redirection to undo.
 Target amd64-unicode
 !include "MUI2.nsh"
@@ -20,6 +20,8 @@ VIAddVersionKey "FileDescription" "Glimpt 10 installer"
 VIAddVersionKey "LegalCopyright" "See the licences folder"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Glimpt10"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 
 !insertmacro MUI_PAGE_LICENSE "${BUILD}\package\licences\LICENSE-fonts.txt"
 !insertmacro MUI_PAGE_DIRECTORY
@@ -67,6 +69,8 @@ Section "Glimpt 10"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\glimpt10.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Glimpt 10 developers"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ; Only with the user's yes; a silent install leaves the current saver alone.

@@ -333,8 +333,8 @@ int ProgramMain(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  // Window sizes in the screen's own pixels, not scaled by the system.
-  SetProcessDPIAware();
+  // DPI awareness (per monitor) and the UTF-8 code page come from the
+  // manifest (packaging/windows/glimpt10.manifest).
   wchar_t module[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
   if (length > 0 && length < MAX_PATH && NamedAsScreenSaver(module)) {

@@ -36,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t kWindowClass[] = L"Glimpt10Window";
 constexpr wchar_t kWindowTitle[] = L"Glimpt 10";
+constexpr int kIconResource = 1;
 constexpr int kBaseWidth = 640;
 constexpr int kBaseHeight = 480;
 // Unpaced, virtual frames come far faster than a screen can show them.
@@ -179,7 +180,13 @@ void RegisterWindowClass() {
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // The program's own icon (packaging/windows/glimpt10.rc.in), large and small.
+  wc.hIcon = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 0, 0,
+                                           LR_DEFAULTSIZE | LR_SHARED));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                             LR_SHARED));
+  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.lpszClassName = kWindowClass;
   if (!RegisterClassExW(&wc)) FailToOpen("RegisterClassEx: " + SystemMessage(GetLastError()));
