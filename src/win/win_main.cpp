@@ -235,6 +235,7 @@ int SaverMain(const glimpt::SaverCommand& command) {
       break;
     default:
       options.effect_key = glimpt::kSettingsScreenKey;
+      window_options.parent = reinterpret_cast<HWND>(command.window);  // the owner, if any
       break;
   }
   glimpt::WinWindowHost host(window_options, {});

@@ -95,7 +95,9 @@ TEST(SaverArguments, TheWaysWindowsAndPeopleWriteThem) {
       {{L"/S"}, SaverMode::FullScreen, 0},
       {{L"-s"}, SaverMode::FullScreen, 0},
       {{L"/c"}, SaverMode::Settings, 0},
-      {{L"/c:4242"}, SaverMode::Settings, 0},
+      {{L"/c:4242"}, SaverMode::Settings, 4242},
+      {{L"/c", L"77"}, SaverMode::Settings, 77},
+      {{L"/c:x"}, SaverMode::Settings, 0},  // no owner, but still the settings
       {{L"/p", L"1234"}, SaverMode::Preview, 1234},
       {{L"/P:99"}, SaverMode::Preview, 99},
       {{L"/p"}, SaverMode::Unknown, 0},
