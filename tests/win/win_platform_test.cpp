@@ -1,5 +1,6 @@
 // The Windows parts that a unit test can reach: the settings store's
-// replacement and refusals, and the screen saver's command line.
+// replacement and refusals, the screen saver's command line, and the copy
+// of standard error that its message box shows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "test_support.h"
 #include "win/win_file_store.h"
 #include "win/win_saver_args.h"
+#include "win/win_stderr_copy.h"
 
 namespace glimpt {
 namespace {
@@ -114,6 +116,21 @@ TEST(SaverArguments, TheWaysWindowsAndPeopleWriteThem) {
     EXPECT_EQ(command.mode, c.mode) << std::string(first.begin(), first.end());
     EXPECT_EQ(command.window, c.window) << std::string(first.begin(), first.end());
   }
+}
+
+TEST(StderrCopy, KeepsTheLastBytesWrittenAndGivesStandardErrorBack) {
+  StderrCopy first;
+  std::fprintf(stderr, "an early line\n");
+  std::fputs(std::string(StderrCopy::kKeptBytes, '.').c_str(), stderr);
+  std::fprintf(stderr, "\nthe failure report\n");
+  const std::string kept = first.Finish();
+  EXPECT_EQ(kept.size(), StderrCopy::kKeptBytes);
+  EXPECT_EQ(kept.find("an early line"), std::string::npos);
+  EXPECT_EQ(kept.substr(kept.size() - 20), "\nthe failure report\n");
+  // Standard error works again once given back: a second copy takes it.
+  StderrCopy second;
+  std::fprintf(stderr, "after\n");
+  EXPECT_EQ(second.Finish(), "after\n");
 }
 
 }  // namespace
