@@ -57,15 +57,16 @@ StderrCopy::~StderrCopy() { Finish(); }
 std::string StderrCopy::Finish() {
   if (!active_) return kept_;
   std::fflush(stderr);
-  // Closing the pipe's write end ends the reader once it has read everything.
+  // Closing the pipe's write end ends the reader once it has read (and
+  // passed on) everything; only then may the descriptor it writes to go.
   if (original_ >= 0) {
     _dup2(original_, stream_fd_);
-    _close(original_);
-    original_ = -1;
   } else {
     _close(stream_fd_);
   }
   reader_.join();
+  if (original_ >= 0) _close(original_);
+  original_ = -1;
   active_ = false;
   return kept_;
 }

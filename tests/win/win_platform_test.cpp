@@ -1,10 +1,14 @@
 // The Windows parts that a unit test can reach: the settings store's
 // replacement and refusals, the screen saver's command line, and the copy
 // of standard error that its message box shows.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,19 +122,58 @@ TEST(SaverArguments, TheWaysWindowsAndPeopleWriteThem) {
   }
 }
 
-TEST(StderrCopy, KeepsTheLastBytesWrittenAndGivesStandardErrorBack) {
-  StderrCopy first;
-  std::fprintf(stderr, "an early line\n");
-  std::fputs(std::string(StderrCopy::kKeptBytes, '.').c_str(), stderr);
-  std::fprintf(stderr, "\nthe failure report\n");
-  const std::string kept = first.Finish();
+// Standard error into a file of the test's own for as long as it lives.
+class StderrIntoFile {
+ public:
+  explicit StderrIntoFile(const std::filesystem::path& file) {
+    std::fflush(stderr);
+    saved_ = _dup(2);
+    const int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    _dup2(fd, 2);
+    _close(fd);
+  }
+  ~StderrIntoFile() {
+    std::fflush(stderr);
+    _dup2(saved_, 2);
+    _close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(StderrCopy, PassesEverythingOnAndKeepsOnlyTheLastBytes) {
+  testing::TempDir dir;
+  const std::string filler(StderrCopy::kKeptBytes, '.');
+  std::string kept;
+  {
+    StderrIntoFile into(dir / "stderr.txt");
+    StderrCopy copy;
+    std::fprintf(stderr, "an early line\n");
+    std::fputs(filler.c_str(), stderr);
+    std::fprintf(stderr, "\nthe failure report\n");
+    kept = copy.Finish();
+  }
+  EXPECT_EQ(Contents(dir / "stderr.txt"), "an early line\n" + filler + "\nthe failure report\n");
   EXPECT_EQ(kept.size(), StderrCopy::kKeptBytes);
   EXPECT_EQ(kept.find("an early line"), std::string::npos);
   EXPECT_EQ(kept.substr(kept.size() - 20), "\nthe failure report\n");
-  // Standard error works again once given back: a second copy takes it.
-  StderrCopy second;
-  std::fprintf(stderr, "after\n");
-  EXPECT_EQ(second.Finish(), "after\n");
+}
+
+TEST(StderrCopy, GivesStandardErrorBack) {
+  testing::TempDir dir;
+  {
+    StderrIntoFile into(dir / "stderr.txt");
+    StderrCopy first;
+    std::fprintf(stderr, "during\n");
+    EXPECT_EQ(first.Finish(), "during\n");
+    std::fprintf(stderr, "after\n");
+    // A second copy takes standard error as the first one left it.
+    StderrCopy second;
+    std::fprintf(stderr, "again\n");
+    EXPECT_EQ(second.Finish(), "again\n");
+  }
+  EXPECT_EQ(Contents(dir / "stderr.txt"), "during\nafter\nagain\n");
 }
 
 }  // namespace
