@@ -63,8 +63,11 @@ run_native() {
 compare() {
   local name=$1 native=$2 web=$3
   shift 3
-  [ "$(cat "$web/exit")" = "$(cat "$native/exit")" ] ||
+  if [ "$(cat "$web/exit")" != "$(cat "$native/exit")" ]; then
     fail "$name: the page ended with '$(cat "$web/exit")', the program with $(cat "$native/exit")"
+    # No end at all: the browser's log may say why.
+    [ "$(cat "$web/exit")" != none ] || browser_log_tail "$web/browser.log" >&2
+  fi
   local file
   for file in trace "$@"; do
     local web_file=$web/$file

@@ -3,10 +3,8 @@
 // the program as closing a window does, with exit code 0.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "runner/forwarding_host.h"
 #include "runner/saver_settings.h"
@@ -16,9 +14,8 @@ namespace glimpt {
 
 class SaverHost : public ForwardingHost {
  public:
-  SaverHost(Host& window, std::vector<std::filesystem::path> settings_fallbacks, std::string shipped_settings)
-      : ForwardingHost(window),
-        store_(window.Files(), std::move(settings_fallbacks), std::move(shipped_settings)) {}
+  SaverHost(Host& window, std::string shipped_settings)
+      : ForwardingHost(window), store_(window.Files(), std::move(shipped_settings)) {}
 
   bool QuitRequested() const override { return ForwardingHost::QuitRequested() || SaverWindowVanished(); }
   FileStore& Files() override { return store_; }
