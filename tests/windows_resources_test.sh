@@ -85,7 +85,7 @@ fi
 
 # The icon's 128-pixel picture is data/glimpt10.png itself: a changed PNG needs make-icon.sh again.
 ico=$source_dir/packaging/windows/glimpt10.ico
-differ=$(/usr/bin/compare -metric AE "$ico[5]" "$source_dir/data/glimpt10.png" null: 2>&1) || true
+differ=$(/usr/bin/compare -metric AE "${ico}[5]" "$source_dir/data/glimpt10.png" null: 2>&1) || true
 [ "$differ" = 0 ] || fail "packaging/windows/glimpt10.ico is not made from data/glimpt10.png ($differ pixels differ): run packaging/windows/make-icon.sh"
 
 if [ "$failures" -ne 0 ]; then
