@@ -29,6 +29,7 @@
 #include "shell/settings_file.h"
 #include "win/win_file_store.h"
 #include "win/win_saver_args.h"
+#include "win/win_stderr_copy.h"
 #include "win/win_text.h"
 #include "win/win_window_host.h"
 
@@ -88,8 +89,7 @@ std::filesystem::path SaverSettingsFile() {
 // The screen-saver protocol of glimpt10.scr: /s, /p HWND, /c (or nothing).
 int SaverMain(const glimpt::SaverCommand& command) {
   if (command.mode == glimpt::SaverMode::Unknown) {
-    MessageBoxW(nullptr, L"Glimpt 10 screen saver: unknown option.\nUse /s, /p <window> or /c.", L"Glimpt 10",
-                MB_OK | MB_ICONERROR);
+    std::fprintf(stderr, "%s: unknown option for the screen saver: use /s, /p <window> or /c\n", glimpt::kProgramName);
     return glimpt::kExitUsage;
   }
   glimpt::ProgramOptions options;
@@ -105,6 +105,7 @@ int SaverMain(const glimpt::SaverCommand& command) {
       break;
     default:
       options.effect_key = glimpt::kSettingsScreenKey;
+      window_options.parent = reinterpret_cast<HWND>(command.window);  // the owner, if any
       break;
   }
   glimpt::WinWindowHost host(window_options, {});
@@ -123,10 +124,28 @@ int SaverMain(const glimpt::SaverCommand& command) {
   return glimpt::RunProgramOn(host, options, glimpt::MachineOptions{glimpt::LocalClockNow(), 1.0}).code;
 }
 
-// A message where a GUI program has no console to print it.
-void ShowError(const std::string& text) {
-  std::fprintf(stderr, "glimpt10: %s\n", text.c_str());
-  MessageBoxW(nullptr, glimpt::WideFromUtf8(text).c_str(), L"Glimpt 10", MB_OK | MB_ICONERROR);
+// The screen saver has no console: when it fails, what it said on standard
+// error (its failure report, an error) is shown in a message box, over the
+// window that asked for the settings, if any. Not for the preview: a box
+// would come up in the settings panel whenever it shows the saver.
+int ScreenSaverMain(const std::vector<std::wstring>& arguments) {
+  const glimpt::SaverCommand command = glimpt::ParseSaverArguments(arguments);
+  glimpt::StderrCopy said;
+  int code = glimpt::kExitFailure;
+  try {
+    code = SaverMain(command);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
+  }
+  std::string text = said.Finish();
+  if (code == 0 || command.mode == glimpt::SaverMode::Preview) return code;
+  text.erase(0, text.find_first_not_of("\r\n "));
+  text.erase(text.find_last_not_of("\r\n ") + 1);
+  if (text.empty()) text = "The screen saver ended with exit code " + std::to_string(code) + ".";
+  HWND owner = command.mode == glimpt::SaverMode::Settings ? reinterpret_cast<HWND>(command.window) : nullptr;
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  MessageBoxW(owner, glimpt::WideFromUtf8(text).c_str(), L"Glimpt 10", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  return code;
 }
 
 bool NamedAsScreenSaver(const std::wstring& program) {
@@ -170,18 +189,12 @@ int ProgramMain(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  // Window sizes in the screen's own pixels, not scaled by the system.
-  SetProcessDPIAware();
+  // DPI awareness (per monitor) and the UTF-8 code page come from the
+  // manifest (packaging/windows/glimpt10.manifest).
   wchar_t module[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
   if (length > 0 && length < MAX_PATH && NamedAsScreenSaver(module)) {
-    std::vector<std::wstring> arguments(argv + 1, argv + argc);
-    try {
-      return SaverMain(glimpt::ParseSaverArguments(arguments));
-    } catch (const std::exception& e) {
-      ShowError(e.what());
-      return glimpt::kExitFailure;
-    }
+    return ScreenSaverMain(std::vector<std::wstring>(argv + 1, argv + argc));
   }
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(glimpt::Utf8FromWide(argv[i]));
