@@ -254,7 +254,7 @@ bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorT
 }  // namespace
 
 GifAnimationWriter::GifAnimationWriter(const std::filesystem::path& file)
-    : file_(file) {
+    : file_(file, RecordingFile::Layout::InOrder) {
   int error = 0;
   gif_ = EGifOpen(this, &GifAnimationWriter::WriteBytes, &error);
   if (!gif_) Fail(error);
@@ -340,11 +340,13 @@ int GifAnimationWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, i
   try {
     self->output_.insert(self->output_.end(), bytes, bytes + count);
     if (self->output_.size() >= kOutputBytes) self->FlushOutput();
-  } catch (const HostError& e) {
-    self->write_error_ = e.what();
-    return 0;  // giflib reports a write error; Fail() gives the reason
   } catch (const std::bad_alloc&) {
-    self->write_error_ = "cannot write " + self->file_.path().string() + ": out of memory";
+    self->write_error_ = std::make_exception_ptr(
+        HostError("cannot write " + self->file_.path().string() + ": out of memory"));
+    return 0;
+  } catch (...) {
+    // Nothing may pass through giflib: giflib reports a write error, and Fail() throws this.
+    self->write_error_ = std::current_exception();
     return 0;
   }
   return count;
@@ -357,7 +359,7 @@ void GifAnimationWriter::FlushOutput() {
 }
 
 void GifAnimationWriter::Fail(int gif_error) const {
-  if (!write_error_.empty()) throw HostError(write_error_);
+  if (write_error_) std::rethrow_exception(write_error_);
   const char* why = GifErrorString(gif_error);
   throw HostError("cannot write " + file_.path().string() + ": " + (why ? why : "giflib failed"));
 }
@@ -506,7 +508,25 @@ void GifAnimationWriter::Add(const Display& display, const Frame& picture, const
 }
 
 void GifAnimationWriter::Finish(int64_t end_ns) {
-  if (have_pending_) WritePending(std::max<int64_t>(1, Hundredths(end_ns) - pending_cs_));
+  const int64_t left_cs = Hundredths(end_ns) - pending_cs_;
+  if (have_pending_ && (left_cs >= kShortestDelayCs || !have_written_)) {
+    WritePending(std::max(kShortestDelayCs, left_cs));
+  } else if (have_pending_ && left_cs > 0) {
+    // A last picture shown too briefly is left out: the frame before lasts to the end.
+    bool one_more = false;
+    {
+      std::lock_guard lock(mutex_);
+      Coded& last = *order_.back();
+      if (last.delay_cs + left_cs <= kLongestDelayCs) {
+        last.delay_cs += left_cs;
+      } else {
+        // More than the last frame can say: one more frame that changes nothing.
+        last.delay_cs -= kShortestDelayCs - left_cs;
+        one_more = true;
+      }
+    }
+    if (one_more) WriteImage(0, 0, 1, 1, kShortestDelayCs, written_);
+  }
   have_pending_ = false;
   WriteCoded(true);
   int error = 0;
@@ -597,10 +617,12 @@ void GifAnimationWriter::WriteCoded(bool all) {
     std::shared_ptr<Coded> frame;
     {
       std::unique_lock lock(mutex_);
-      // A bounded number of frames on the way: the program waits for the coders.
+      // A bounded number of frames on the way: the program waits for the
+      // coders. The last one stays until the end or the next one: its delay
+      // may yet grow.
       const bool wait = all ? !order_.empty() : order_.size() > queue_limit_;
       if (wait) coded_.wait(lock, [this] { return order_.front()->done; });
-      if (order_.empty() || !order_.front()->done) return;
+      if (order_.empty() || !order_.front()->done || (!all && order_.size() == 1)) return;
       frame = std::move(order_.front());
       order_.pop_front();
     }
