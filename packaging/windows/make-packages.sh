@@ -20,7 +20,7 @@ for doc in libcli11-dev:CLI11 gcc-mingw-w64-base:GCC-runtime mingw-w64-common:mi
 done
 installer=$build_dir/glimpt10-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DBUILD="$build_dir" \
-  -DOUT="$installer" "$source_dir/packaging/windows/glimpt10.nsi"
+  -DICON="$source_dir/packaging/windows/glimpt10.ico" -DOUT="$installer" "$source_dir/packaging/windows/glimpt10.nsi"
 zip_file=$build_dir/glimpt10-$version-windows.zip
 rm -f "$zip_file"
 (cd "$package" && zip -q -r -X "$zip_file" glimpt10.exe glimpt10.scr SAVEDELA.Y README.md licences)

@@ -23,6 +23,8 @@
 #include "machine/time_of_day.h"
 #include "runner/cycle_host.h"
 #include "linux/posix_file_store.h"
+#include "linux/posix_settings_folders.h"
+#include "app/settings_place.h"
 #include "runner/headless_host.h"
 #include "runner/host_error.h"
 #include "runner/key_script.h"
@@ -63,7 +65,7 @@ struct CommandLine {
   std::string window_id;
   std::string cycle;
   double cycle_minutes = 0;
-  std::string settings_dir;
+  std::optional<std::string> settings_dir;
   glimpt::SettingsOverride overrides;
 };
 
@@ -195,9 +197,6 @@ std::optional<glimpt::SaverTarget> SaverTargetOf(const CommandLine& cl) {
 glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl, bool saver_mode) {
   glimpt::ProgramOptions options;
   options.effect_key = cl.effect.empty() ? 0 : ParseEffectKey(cl.effect);
-  if (!cl.settings_dir.empty()) {
-    options.settings_file = std::filesystem::path(cl.settings_dir) / glimpt::kSettingsFileName;
-  }
   double cycle_minutes = cl.cycle_minutes;
   if (saver_mode && cycle_minutes <= 0 && options.effect_key == 0) cycle_minutes = kSaverCycleMinutes;
   options.cycle_ns = std::llround(cycle_minutes * 60e9);
@@ -234,6 +233,15 @@ glimpt::RendererChoice RendererOf(const std::string& name) {
 int Run(const CommandLine& cl) {
   const std::optional<glimpt::SaverTarget> saver = SaverTargetOf(cl);
   glimpt::ProgramOptions options = ProgramOptionsOf(cl, saver.has_value());
+  {
+    glimpt::SettingsSearch search;
+    if (cl.settings_dir) search.settings_dir = std::filesystem::path(*cl.settings_dir);
+    search.user_dir = glimpt::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    search.shipped_file = glimpt::ShippedSettingsFile();
+    glimpt::PosixSettingsFolders folders;
+    glimpt::PosixFileStore shipped_files;
+    glimpt::PlaceSettingsFile(options, search, folders, shipped_files);
+  }
   const Speed speed = ParseSpeed(cl.speed);
   const int64_t clock_start = ClockStart(cl);
   std::vector<glimpt::ScriptStep> script = LoadScript(cl);
@@ -253,12 +261,13 @@ int Run(const CommandLine& cl) {
     player = &headless->script_player();
     host = std::move(headless);
   } else {
-    // Before SDL's handler, which hands X errors on to it.
-    if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
     auto window = std::make_unique<glimpt::WindowHost>(
         glimpt::WindowOptions{cl.fullscreen, cl.scale, speed.paced, saver, cl.fps, RendererOf(cl.renderer)},
         std::move(script));
     player = &window->script_player();
+    window->AlsoFinishWhenTheDisplayEnds([&trace] {
+      if (trace) trace->Flush();
+    });
     host = std::move(window);
   }
   player->set_recorder_factory(&glimpt::OpenRecording);
@@ -267,8 +276,6 @@ int Run(const CommandLine& cl) {
   if (saver) {
     saver_host = std::make_unique<glimpt::SaverHost>(
         *host,
-        glimpt::SaverSettingsFallbacks(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
-                                       glimpt::InstalledSettingsDir(), glimpt::kSettingsFileName),
         glimpt::SettingsLine(1000, 20, 5));
     // Now that the window is open, so that the turns end on time.
     if (options.cycle_ns > 0) FollowSaverRotation(options, cl, *saver);
@@ -346,7 +353,8 @@ int main(int argc, char** argv) {
                  "How the window scales the picture: auto (the GPU where there is one), software or gpu")
       ->type_name("auto|software|gpu")
       ->check(CLI::IsMember({"auto", "software", "gpu"}));
-  app.add_option("--settings-dir", cl.settings_dir, "Read and write SAVEDELA.Y in DIR, not in the current directory")
+  std::string settings_dir_text;
+  auto* settings_dir = app.add_option("--settings-dir", settings_dir_text, "Read and write SAVEDELA.Y in DIR, not in the current directory")
       ->type_name("DIR");
   auto* delay_option =
       app.add_option("--delay", delay_text, "Delay for this run, instead of the file's (1 to 30000)")->type_name("N");
@@ -392,7 +400,10 @@ int main(int argc, char** argv) {
       if (!minutes) throw UsageError("--cycle: expected minutes from 0.01 to 1440 such as 2 or 0.5; got '" + cl.cycle + "'");
       cl.cycle_minutes = *minutes;
     }
-    if (!cl.settings_dir.empty()) CheckSettingsDir(cl.settings_dir);
+    if (*settings_dir) {
+      cl.settings_dir = settings_dir_text;
+      if (!settings_dir_text.empty()) CheckSettingsDir(settings_dir_text);
+    }
     if (!cl.record.empty() && !glimpt::IsRecordingName(cl.record)) {
       throw UsageError("--record: expected a name ending in .webp or .gif; got '" + cl.record + "'");
     }

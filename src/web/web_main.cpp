@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "display/failure.h"
+#include "runner/bounded_trace.h"
 #include "runner/cycle_host.h"
 #include "runner/host_error.h"
 #include "runner/key_script.h"
@@ -22,6 +23,8 @@
 #include "shell/program.h"
 #include "shell/settings_file.h"
 #include "web/page_options.h"
+#include "web/page_script_limit.h"
+#include "web/settings_entry_report.h"
 #include "web/web_host.h"
 
 namespace {
@@ -47,19 +50,6 @@ EM_JS(void, glimpt_js_publish_text, (const char* id, const char* text, int lengt
 EM_JS(void, glimpt_js_finished, (int code, const char* message), {
   Module.glimpt.finished(code, UTF8ToString(message));
 });
-
-// The trace of trace=1, kept for the page: one line per service call.
-class TraceText : public glimpt::TraceSink {
- public:
-  void WriteLine(const std::string& line) override {
-    text_ += line;
-    text_ += '\n';
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 std::string QueryText() {
   char* text = glimpt_js_query();
@@ -104,6 +94,7 @@ Outcome Run() {
   try {
     options = glimpt::ParsePageQuery(QueryText());
     script = glimpt::ParseKeyScript(options.keys);
+    glimpt::CheckPageScriptLimit(script);
   } catch (const glimpt::PageOptionError& e) {
     return {kExitUsage, e.what()};
   } catch (const glimpt::KeyScriptError& e) {
@@ -120,9 +111,13 @@ Outcome Run() {
                     "): saved settings last until the page is closed.")
                        .c_str());
   }
+  // Said before the run, as the failure report it makes waits for a key;
+  // after it again for an entry that broke meanwhile.
+  const bool settings_reported =
+      glimpt::ReportUnreadableSettingsEntry(host.storage(), options.program.settings_file, kShippedSettings);
   std::unique_ptr<glimpt::CycleHost> cycle;
   if (options.program.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(host, options.program.cycle_ns);
-  TraceText trace;
+  glimpt::BoundedTrace trace;
 
   Outcome outcome;
   {
@@ -145,6 +140,9 @@ Outcome Run() {
     glimpt_js_publish_text("canvas-check", report.data(), static_cast<int>(report.size()));
   }
   PublishTextDumps(script);
+  if (!settings_reported) {
+    glimpt::ReportUnreadableSettingsEntry(host.storage(), options.program.settings_file, kShippedSettings);
+  }
   return outcome;
 }
 

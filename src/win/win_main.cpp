@@ -33,6 +33,7 @@
 #include "shell/program.h"
 #include "win/win_file_store.h"
 #include "win/win_saver_args.h"
+#include "win/win_stderr_copy.h"
 #include "win/win_text.h"
 #include "win/win_window_host.h"
 
@@ -218,8 +219,7 @@ std::filesystem::path SaverSettingsFile() {
 // The screen-saver protocol of glimpt10.scr: /s, /p HWND, /c (or nothing).
 int SaverMain(const glimpt::SaverCommand& command) {
   if (command.mode == glimpt::SaverMode::Unknown) {
-    MessageBoxW(nullptr, L"Glimpt 10 screen saver: unknown option.\nUse /s, /p <window> or /c.", L"Glimpt 10",
-                MB_OK | MB_ICONERROR);
+    std::fprintf(stderr, "glimpt10: unknown option for the screen saver: use /s, /p <window> or /c\n");
     return kExitUsage;
   }
   glimpt::ProgramOptions options;
@@ -235,6 +235,7 @@ int SaverMain(const glimpt::SaverCommand& command) {
       break;
     default:
       options.effect_key = glimpt::kSettingsScreenKey;
+      window_options.parent = reinterpret_cast<HWND>(command.window);  // the owner, if any
       break;
   }
   glimpt::WinWindowHost host(window_options, {});
@@ -253,10 +254,28 @@ int SaverMain(const glimpt::SaverCommand& command) {
   return RunOnHost(host, options, glimpt::MachineOptions{LocalClockNow(), 1.0}, nullptr);
 }
 
-// A message where a GUI program has no console to print it.
-void ShowError(const std::string& text) {
-  std::fprintf(stderr, "glimpt10: %s\n", text.c_str());
-  MessageBoxW(nullptr, glimpt::WideFromUtf8(text).c_str(), L"Glimpt 10", MB_OK | MB_ICONERROR);
+// The screen saver has no console: when it fails, what it said on standard
+// error (its failure report, an error) is shown in a message box, over the
+// window that asked for the settings, if any. Not for the preview: a box
+// would come up in the settings panel whenever it shows the saver.
+int ScreenSaverMain(const std::vector<std::wstring>& arguments) {
+  const glimpt::SaverCommand command = glimpt::ParseSaverArguments(arguments);
+  glimpt::StderrCopy said;
+  int code = 1;
+  try {
+    code = SaverMain(command);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glimpt10: %s\n", e.what());
+  }
+  std::string text = said.Finish();
+  if (code == 0 || command.mode == glimpt::SaverMode::Preview) return code;
+  text.erase(0, text.find_first_not_of("\r\n "));
+  text.erase(text.find_last_not_of("\r\n ") + 1);
+  if (text.empty()) text = "The screen saver ended with exit code " + std::to_string(code) + ".";
+  HWND owner = command.mode == glimpt::SaverMode::Settings ? reinterpret_cast<HWND>(command.window) : nullptr;
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  MessageBoxW(owner, glimpt::WideFromUtf8(text).c_str(), L"Glimpt 10", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  return code;
 }
 
 bool NamedAsScreenSaver(const std::wstring& program) {
@@ -333,18 +352,12 @@ int ProgramMain(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  // Window sizes in the screen's own pixels, not scaled by the system.
-  SetProcessDPIAware();
+  // DPI awareness (per monitor) and the UTF-8 code page come from the
+  // manifest (packaging/windows/glimpt10.manifest).
   wchar_t module[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
   if (length > 0 && length < MAX_PATH && NamedAsScreenSaver(module)) {
-    std::vector<std::wstring> arguments(argv + 1, argv + argc);
-    try {
-      return SaverMain(glimpt::ParseSaverArguments(arguments));
-    } catch (const std::exception& e) {
-      ShowError(e.what());
-      return 1;
-    }
+    return ScreenSaverMain(std::vector<std::wstring>(argv + 1, argv + argc));
   }
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(glimpt::Utf8FromWide(argv[i]));
