@@ -190,6 +190,12 @@ for query in "effect=F11" "speed=0" "clock=25:00:00" "delay=0" "color-speed=480"
   [ "$(cat "$work/bad/$query/exit")" = 2 ] || fail "$query: the page ended with '$(cat "$work/bad/$query/exit")', not 2"
 done
 
+# --- A text dump that cannot be written: exit code 1, and the reason why.
+run_page "$work/unwritable/profile" "$work/unwritable/web" "speed=max&keys=$(url_quote 'wait:1s text:nope/x.txt quit')"
+[ "$(cat "$work/unwritable/web/exit")" = 1 ] || fail "text: into a missing folder: exit '$(cat "$work/unwritable/web/exit")'"
+grep -q "cannot write nope/x.txt: No such file or directory" "$work/unwritable/web/dom.html" ||
+  fail "text: into a missing folder: no reason given"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
