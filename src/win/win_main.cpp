@@ -3,7 +3,6 @@
 // trace); glimpt10.scr follows the screen-saver protocol of Windows (/s,
 // /p, /c).
 #include <windows.h>
-#include <shlobj.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "app/program_facts.h"
 #include "app/run_options.h"
 #include "app/run_sequence.h"
+#include "app/settings_place.h"
 #include "display/failure.h"
 #include "machine/machine.h"
 #include "runner/headless_host.h"
@@ -29,14 +29,29 @@
 #include "shell/settings_file.h"
 #include "win/win_file_store.h"
 #include "win/win_saver_args.h"
+#include "win/win_settings_folders.h"
 #include "win/win_stderr_copy.h"
 #include "win/win_text.h"
 #include "win/win_window_host.h"
 
 namespace {
 
+// Where the settings file is read and saved, by the rule every door keeps.
+glimpt::SettingsSearch SettingsSearchOf(const glimpt::RunOptions& options) {
+  glimpt::SettingsSearch search;
+  if (options.settings_dir) search.settings_dir = glimpt::PathOfUtf8(*options.settings_dir);
+  search.user_dir = glimpt::WinUserSettingsFolder();
+  search.shipped_file = glimpt::WinShippedSettingsFile();
+  return search;
+}
+
 int Run(const glimpt::RunOptions& options) {
-  const glimpt::ProgramOptions program = glimpt::ProgramOptionsOf(options, false);
+  glimpt::ProgramOptions program = glimpt::ProgramOptionsOf(options, false);
+  {
+    glimpt::WinSettingsFolders folders;
+    glimpt::WinFileStore shipped_files;
+    glimpt::PlaceSettingsFile(program, SettingsSearchOf(options), folders, shipped_files);
+  }
   const glimpt::MachineOptions machine = glimpt::MachineOptionsOf(options);
   std::vector<glimpt::ScriptStep> script = glimpt::KeyScriptOf(options);
 
@@ -62,28 +77,20 @@ int Run(const glimpt::RunOptions& options) {
   return glimpt::RunProgramOn(host, program, machine, parts).code;
 }
 
-// %APPDATA%\Glimpt10\SAVEDELA.Y, the screen saver's settings, made with the
-// shipped values on first use.
+// The screen saver's settings file, by the same rule; where there is none,
+// the per-user folder's is made with the shipped values, so that the saver
+// starts and its settings window has a file to save into.
 std::filesystem::path SaverSettingsFile() {
-  PWSTR app_data = nullptr;
-  if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &app_data))) {
-    CoTaskMemFree(app_data);
-    throw glimpt::HostError("the folder for application data (%APPDATA%) is not known");
+  glimpt::ProgramOptions found;
+  glimpt::WinSettingsFolders folders;
+  glimpt::WinFileStore files;
+  const glimpt::SettingsSearch search = SettingsSearchOf(glimpt::RunOptions{});
+  glimpt::PlaceSettingsFile(found, search, folders, files);
+  if (!found.missing_settings_hint.empty() && !search.user_dir.empty()) {
+    found.settings_file = search.user_dir / glimpt::kSettingsFileName;
+    folders.MakeOnce(found.settings_file, glimpt::kShippedSettings);
   }
-  const std::filesystem::path folder = std::filesystem::path(app_data) / L"Glimpt10";
-  CoTaskMemFree(app_data);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw glimpt::HostError("cannot make " + folder.string() + ": " + ec.message());
-  const std::filesystem::path file = folder / glimpt::kSettingsFileName;
-  if (!std::filesystem::exists(file, ec)) {
-    try {
-      glimpt::WinFileStore().Replace(file, glimpt::kShippedSettings);
-    } catch (const glimpt::Failure& f) {
-      throw glimpt::HostError("cannot make " + file.string() + ": " + f.what());
-    }
-  }
-  return file;
+  return found.settings_file;
 }
 
 // The screen-saver protocol of glimpt10.scr: /s, /p HWND, /c (or nothing).
