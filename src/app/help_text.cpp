@@ -111,7 +111,8 @@ std::string HelpText(Door door) {
   const std::string settings =
       door == Door::Linux ? "The settings are the SAVEDELA.Y of the current directory, else that of "
                             "~/.config/glimpt10, which an installed program copies from its shipped one the first time."
-                          : "The settings are the SAVEDELA.Y of the current folder.";
+                          : "The settings are the SAVEDELA.Y of the current folder, else that of %APPDATA%\\Glimpt10, "
+                            "copied there from the one beside the program the first time.";
   text += Wrapped({},
                   "Ten animated screen-saver effects for EGA and VGA displays, as a DOS program of their day showed "
                   "them. Without options it shows its menu in a window: F1 to F10 start an effect and any key ends "
