@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "web/dom_keys.h"
+#include "runner/dom_keys.h"
 
 namespace glimpt {
 
