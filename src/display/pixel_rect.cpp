@@ -28,20 +28,22 @@ int64_t AreaOf(PixelRect r) { return r.empty() ? 0 : int64_t{r.w} * r.h; }
 }  // namespace
 
 void JoinWhereCheaper(std::vector<PixelRect>& rects, int64_t per_call_pixels) {
+  // Near parts come near each other in order (the changes come row by row):
+  // each part is tried against the few boxes made last, which keeps the
+  // work in proportion to the parts, however many there are.
+  constexpr size_t kRecent = 16;
   std::vector<PixelRect> joined;
   joined.reserve(rects.size());
   for (PixelRect r : rects) {
     if (r.empty()) continue;
-    // A join makes a bigger box, which may now be worth joining with one
-    // passed over before.
-    for (size_t i = 0; i < joined.size();) {
+    // A join makes a bigger box, which may now be worth joining with another.
+    for (size_t i = joined.size(); i > 0 && joined.size() - i < kRecent;) {
+      --i;
       const PixelRect box = UnionOf(joined[i], r);
       if (AreaOf(box) - AreaOf(joined[i]) - AreaOf(r) < per_call_pixels) {
         r = box;
         joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(i));
-        i = 0;
-      } else {
-        ++i;
+        i = joined.size();
       }
     }
     joined.push_back(r);

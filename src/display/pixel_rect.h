@@ -20,6 +20,8 @@ PixelRect ClipTo(PixelRect r, int width, int height);
 // Joins rectangles into the box around them where that costs less than
 // sending them apart, when each rectangle sent costs its area plus
 // per_call_pixels: afterwards every pixel of the old ones lies in a new one.
+// Each is tried against the boxes made just before it, so the rectangles
+// should come in order (row by row, as changes are found).
 void JoinWhereCheaper(std::vector<PixelRect>& rects, int64_t per_call_pixels);
 
 }  // namespace glimpt

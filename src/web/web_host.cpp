@@ -25,12 +25,10 @@ constexpr int kIdleFrames = 35;
 constexpr double kIdleLagMs = 80;
 constexpr int kStillFrames = 210;
 constexpr double kStillLagMs = 250;
-// What a part of the picture costs beyond its own pixels, in canvas pixels:
-// each call that puts a part of the canvas, as much as some 6,000 more
-// pixels put (Chromium, software canvas); each rectangle scaled, some 500.
-// Parts nearer than that go as one (see JoinWhereCheaper).
+// Each call that puts a part of the canvas costs as much as putting some
+// 6,000 more of its pixels (Chromium's software canvas: 1 to 3 us a call,
+// 0.3 ns a pixel): parts nearer than that go as one (see JoinWhereCheaper).
 constexpr int64_t kCanvasCallPixels = 6000;
-constexpr double kScaleCallPixels = 500;
 
 // Sizes the canvas to the picture's size on the page in device pixels;
 // returns 1 when the canvas lost its picture and needs all of it.
@@ -172,17 +170,10 @@ std::string WebHost::CanvasCheckReport() const {
 
 bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
   const PixelRect all{0, 0, frame_.width, frame_.height};
-  to_scale_.clear();
-  if (whole) {
-    to_scale_.push_back(all);
-  } else {
-    to_scale_.assign(changes.rects.begin(), changes.rects.end());
-    const double canvas_per_picture_pixel = static_cast<double>(canvas_width_) * canvas_height_ /
-                                            (static_cast<double>(frame_.width) * frame_.height);
-    JoinWhereCheaper(to_scale_, std::llround(kScaleCallPixels / canvas_per_picture_pixel));
-  }
   to_put_.clear();
-  for (const PixelRect& r : to_scale_) {
+  // Scaled part by part: scaling the pixels between parts would cost more
+  // than the calls it saves.
+  for (const PixelRect& r : whole ? std::vector<PixelRect>{all} : changes.rects) {
     // Scaled as the window scales: sharp, every picture pixel the same size
     // to within one canvas pixel, only the pixels an edge crosses blended.
     const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_,

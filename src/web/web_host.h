@@ -84,7 +84,6 @@ class WebHost : public Host {
   int scaled_from_width_ = 0;
   int scaled_from_height_ = 0;
   std::vector<uint32_t> rgba_;        // the canvas's pixels, RGBA in memory
-  std::vector<PixelRect> to_scale_;     // the picture's changed parts, joined where cheaper
   std::vector<PixelRect> to_put_;       // the canvas's parts they scaled into, joined where cheaper
   std::vector<int32_t> canvas_rects_;  // x, y, width, height of each part of the canvas to put
 
