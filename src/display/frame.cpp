@@ -81,6 +81,13 @@ class TileMarks {
       next.clear();
       const uint8_t* m = Row(row);
       for (int c = 0; c < columns_;) {
+        // Unmarked tiles eight at a time: most of a row's are.
+        uint64_t eight = 0;
+        if (c + 8 <= columns_) std::memcpy(&eight, m + c, sizeof eight);
+        if (c + 8 <= columns_ && eight == 0) {
+          c += 8;
+          continue;
+        }
         if (!m[c]) {
           ++c;
           continue;
@@ -116,39 +123,63 @@ class TileMarks {
   std::vector<uint8_t> marks_;
 };
 
-// True when the 16 bytes at a and b differ.
-bool BlocksDiffer(const uint8_t* a, const uint8_t* b) {
-  uint64_t a0, a1, b0, b1;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&a1, a + 8, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&b1, b + 8, 8);
-  return ((a0 ^ b0) | (a1 ^ b1)) != 0;
+// True when the n bytes at a and b differ (n a multiple of 8).
+template <int n>
+bool BytesDiffer(const uint8_t* a, const uint8_t* b) {
+  uint64_t differ = 0;
+  for (int i = 0; i < n; i += 8) {
+    uint64_t wa, wb;
+    std::memcpy(&wa, a + i, 8);
+    std::memcpy(&wb, b + i, 8);
+    differ |= wa ^ wb;
+  }
+  return differ != 0;
 }
 
 // Maps the pixels of the shown page inside area whose attributes differ from
 // the ones the frame was rendered from (in the same colours), and marks the
-// tiles where the colour changed. Blocks of attributes that stayed as they
-// were are passed over without a look-up.
+// tiles where the colour changed. Blocks of 16 attributes that stayed as
+// they were are passed over without a look-up; the blocks lie on multiples
+// of 16 columns, so that each holds four whole tiles, and may reach past the
+// area, where the attributes are as rendered (the area holds every change).
 void RenderChangedAttributes(const Page& page, const std::array<uint32_t, 256>& table, Frame& frame,
                              PixelRect area, TileMarks& marks) {
   constexpr int kBlock = 16;
-  const int x_end = area.x + area.w;
+  static_assert(kBlock % kChangeTile == 0);
+  const int x_begin = area.x / kBlock * kBlock;
+  const int x_end = std::min(frame.width, (area.x + area.w + kBlock - 1) / kBlock * kBlock);
   for (int y = area.y; y < area.y + area.h; ++y) {
     const uint8_t* in = page.Row(y);
     uint8_t* seen = frame.attributes.data() + static_cast<size_t>(y) * frame.width;
     uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
     uint8_t* tiles = marks.Row(y / kChangeTile);
-    for (int x = area.x; x < x_end; x += kBlock) {
-      const int end = std::min(x + kBlock, x_end);
-      if (end - x == kBlock ? !BlocksDiffer(in + x, seen + x) : std::equal(in + x, in + end, seen + x)) continue;
-      for (int k = x; k < end; ++k) {
-        if (in[k] == seen[k]) continue;
-        const uint32_t v = table[in[k]];
-        tiles[k / kChangeTile] |= v != out[k];
-        out[k] = v;
-        seen[k] = in[k];
+    int x = x_begin;
+    for (; x + kBlock <= x_end; x += kBlock) {
+      // Four blocks passed over at once where none differs, as in most of a
+      // page shown again after a flip.
+      if (x % (4 * kBlock) == 0 && x + 4 * kBlock <= x_end && !BytesDiffer<4 * kBlock>(in + x, seen + x)) {
+        x += 3 * kBlock;
+        continue;
       }
+      if (!BytesDiffer<kBlock>(in + x, seen + x)) continue;
+      // Every pixel of the block looked up, without a branch per pixel.
+      for (int t = x; t < x + kBlock; t += kChangeTile) {
+        uint32_t differ = 0;
+        for (int k = t; k < t + kChangeTile; ++k) {
+          const uint32_t v = table[in[k]];
+          differ |= v ^ out[k];
+          out[k] = v;
+        }
+        tiles[t / kChangeTile] |= differ != 0;
+      }
+      std::memcpy(seen + x, in + x, kBlock);
+    }
+    for (; x < x_end; ++x) {
+      if (in[x] == seen[x]) continue;
+      const uint32_t v = table[in[x]];
+      tiles[x / kChangeTile] |= v != out[x];
+      out[x] = v;
+      seen[x] = in[x];
     }
   }
 }

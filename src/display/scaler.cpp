@@ -249,9 +249,12 @@ void SharpScaler::Configure(int src_w, int src_h, int dst_w, int dst_h) {
     }
   }
   x_blended_.clear();
+  x_blended_from_.assign(static_cast<size_t>(dst_w_) + 1, 0);
   for (int x = 0; x < dst_w_; ++x) {
+    x_blended_from_[static_cast<size_t>(x)] = static_cast<int32_t>(x_blended_.size());
     if (x_taps_.count[x] > 1) x_blended_.push_back(x);
   }
+  x_blended_from_[static_cast<size_t>(dst_w_)] = static_cast<int32_t>(x_blended_.size());
   x_mostly_pure_ = x_blended_.size() * 2 < static_cast<size_t>(dst_w_);
   x_identity_ = dst_w_ == src_w_;
   stream_ = static_cast<int64_t>(dst_w_) * dst_h_ * 4 >= kStreamBytes;
@@ -290,9 +293,9 @@ const uint16_t* SharpScaler::WideRow(const uint32_t* src, int src_pitch, int sou
   if (x_mostly_pure_) {
     // Upscaled: most columns copy one pixel; the few an edge crosses blend.
     WidePureColumns(row, x_taps_.first.data(), dst_w_, out, x0, x1);
-    const auto from = std::lower_bound(x_blended_.begin(), x_blended_.end(), x0);
-    for (auto it = from; it != x_blended_.end() && *it < x1; ++it) {
-      const int x = *it;
+    for (size_t i = static_cast<size_t>(x_blended_from_[static_cast<size_t>(x0)]);
+         i < x_blended_.size() && x_blended_[i] < x1; ++i) {
+      const int x = x_blended_[i];
       uint32_t r = 0, g = 0, b = 0;
       const uint16_t* w = &x_taps_.weight[x_taps_.offset[x]];
       for (int k = 0; k < x_taps_.count[x]; ++k) {
@@ -354,10 +357,16 @@ PixelRect SharpScaler::ScaleInto(const uint32_t* src, int src_pitch, uint32_t* d
   int across_row_source = -1;
   const int sx0 = x_taps_.first[x0];
   const int sx1 = x_taps_.first[x1 - 1] + x_taps_.count[x1 - 1];
+  // Compared in a loop of our own: the parts are mostly a few pixels wide,
+  // shorter than a call to memcmp.
   const auto same_row = [&](int a, int b) {
-    return a == b || std::equal(src + static_cast<size_t>(a) * src_pitch + sx0,
-                                src + static_cast<size_t>(a) * src_pitch + sx1,
-                                src + static_cast<size_t>(b) * src_pitch + sx0);
+    if (a == b) return true;
+    const uint32_t* pa = src + static_cast<size_t>(a) * src_pitch;
+    const uint32_t* pb = src + static_cast<size_t>(b) * src_pitch;
+    for (int x = sx0; x < sx1; ++x) {
+      if (pa[x] != pb[x]) return false;
+    }
+    return true;
   };
   for (int y = out_rect.y; y < out_rect.y + out_rect.h; ++y) {
     uint32_t* out = dst + static_cast<size_t>(y - out_rect.y) * dst_pitch;  // column x0

@@ -73,8 +73,10 @@ class SharpScaler {
   int x_width_ = 0;
   std::vector<int32_t> x_index_;
   std::vector<uint16_t> x_weight_;
-  // The columns that blend, in order, and whether they are the fewer.
+  // The columns that blend, in order, and whether they are the fewer; for
+  // each output column, the index in x_blended_ of the first from it on.
   std::vector<int32_t> x_blended_;
+  std::vector<int32_t> x_blended_from_;
   bool x_mostly_pure_ = false;
   bool x_identity_ = false;  // each output column is its source column
   bool stream_ = false;      // the output is too big for the caches
