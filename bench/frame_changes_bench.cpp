@@ -3,7 +3,8 @@
 // display's changed area as the window and the page do. Counters per frame
 // that changed: area_px (the pixels the display reported changed, which are
 // rendered and compared), rects and rect_px (the changed tiles that
-// RenderFrameArea returns), changed_px (the pixels that really differ from
+// RenderFrameArea returns), tight_px (the boxes of the changed pixels in
+// them), changed_px (the pixels that really differ from
 // the frame before); with a picture size (the second and third arguments,
 // the 4:3 picture of a 1600 x 900 and of a 3840 x 2160 screen, or the
 // sizes in $GLIMPT_SHOWN_SIZES, "1200x900 2880x2160"), shown_changed_px:
@@ -48,6 +49,7 @@ class ChangeCountingHost : public Host {
     area_px += area.w * static_cast<int64_t>(area.h);
     rects += static_cast<int64_t>(changes.rects.size());
     for (const PixelRect& r : changes.rects) rect_px += r.w * static_cast<int64_t>(r.h);
+    for (const PixelRect& r : changes.tight) tight_px += r.w * static_cast<int64_t>(r.h);
     if (count_pixels_ && previous_.size() == frame_.pixels.size()) {
       for (size_t i = 0; i < previous_.size(); ++i) changed_px += previous_[i] != frame_.pixels[i];
     }
@@ -58,7 +60,7 @@ class ChangeCountingHost : public Host {
   bool QuitRequested() const override { return boundaries_ >= frames_; }
   FileStore& Files() override { return store_; }
 
-  int64_t frames = 0, area_px = 0, rects = 0, rect_px = 0, changed_px = 0, shown_changed_px = 0,
+  int64_t frames = 0, area_px = 0, rects = 0, rect_px = 0, tight_px = 0, changed_px = 0, shown_changed_px = 0,
           shown_changed_rows = 0;
 
  private:
@@ -138,6 +140,7 @@ void BM_FrameChanges(benchmark::State& state) {
   state.counters["area_px"] = static_cast<double>(counted.area_px) / changed_frames;
   state.counters["rects"] = static_cast<double>(counted.rects) / changed_frames;
   state.counters["rect_px"] = static_cast<double>(counted.rect_px) / changed_frames;
+  state.counters["tight_px"] = static_cast<double>(counted.tight_px) / changed_frames;
   state.counters["changed_px"] = static_cast<double>(counted.changed_px) / changed_frames;
   if (shown_width > 0) {
     state.counters["shown_changed_px"] = static_cast<double>(counted.shown_changed_px) / changed_frames;

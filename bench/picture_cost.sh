@@ -119,7 +119,8 @@ for screen in "${screens[@]}"; do
   for c in "${cases[@]}"; do
     args=()
     [ "$c" = menu ] || args=(--effect "$c")
-    read -r fps pixels rows < <(awk -v k="${c#F}" -v w="${picture%x*}" -v h="${picture#*x}" \
+    fps=0 pixels=0 rows=0
+    [ "$c" = menu ] || read -r fps pixels rows < <(awk -v k="${c#F}" -v w="${picture%x*}" -v h="${picture#*x}" \
       '$1 == k && $2 == w && $3 == h { print $4, $5, $6 }' "$work/changes")
     program=() floor=()
     for ((run = 0; run < runs; ++run)); do

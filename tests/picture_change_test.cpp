@@ -1,6 +1,7 @@
 // The change tracking of the shown picture, as a property: after any drawing
-// call, what changed on the picture lies inside what the display reports, and
-// drawing and rescaling only that gives the same picture as doing it all.
+// call, what changed on the picture lies inside what the display reports and
+// inside the boxes the render gives, and drawing and rescaling only that
+// gives the same picture as doing it all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,15 +121,25 @@ TEST(PictureChange, TheRegionCoversEveryChangeAndScalingItEqualsScalingTheWhole)
           const size_t i = static_cast<size_t>(y) * truth.width + x;
           if (before.pixels[i] != shown.pixels[i]) {
             ASSERT_TRUE(InsideAny(x, y, drawn.rects)) << "pixel " << x << "," << y << " not reported, call " << call;
+            ASSERT_TRUE(InsideAny(x, y, drawn.tight)) << "pixel " << x << "," << y << " not in a tight box, call " << call;
           }
         }
       }
     }
+    ASSERT_EQ(drawn.tight.size(), drawn.rects.size()) << "call " << call;
+    for (size_t k = 0; k < drawn.rects.size(); ++k) {
+      const PixelRect& r = drawn.rects[k];
+      const PixelRect& t = drawn.tight[k];
+      ASSERT_TRUE(!t.empty() && Inside(t.x, t.y, r) && Inside(t.x + t.w - 1, t.y + t.h - 1, r)) << "call " << call;
+    }
     for (const PixelRect& r : drawn.rects) {
       ASSERT_TRUE(Inside(r.x, r.y, drawn.bounds) && Inside(r.x + r.w - 1, r.y + r.h - 1, drawn.bounds));
-      // One scaler kept from call to call, as the window keeps it.
+    }
+    // Only the tight boxes scaled, as the window and the page scale them; one
+    // scaler kept from call to call, as they keep it.
+    for (const PixelRect& t : drawn.tight) {
       scaler.Configure(shown.width, shown.height, kOutW, kOutH);
-      scaler.Scale(shown.pixels.data(), shown.width, out.data(), kOutW, r);
+      scaler.Scale(shown.pixels.data(), shown.width, out.data(), kOutW, t);
     }
     std::vector<uint32_t> whole(out.size());
     ScaleSharp(truth.pixels.data(), truth.width, truth.height, truth.width, whole.data(), kOutW, kOutH, kOutW);
@@ -186,6 +197,9 @@ TEST(PictureChange, ScatteredPixelsGiveSmallTilesAndAShapeStacksItsRows) {
   const std::vector<PixelRect> want = {{4, 4, 4, 4}, {100, 40, 12, 20}, {300, 188, 4, 4}};
   EXPECT_EQ(c.rects, want);
   EXPECT_EQ(c.bounds, (PixelRect{4, 4, 300, 188}));
+  // Within them, only the pixels that changed.
+  const std::vector<PixelRect> tight = {{5, 5, 1, 1}, {100, 40, 10, 20}, {300, 190, 1, 1}};
+  EXPECT_EQ(c.tight, tight);
 }
 
 }  // namespace

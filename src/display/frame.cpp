@@ -1,8 +1,9 @@
 #include "display/frame.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
-#include <algorithm>
 
 #include "display/font.h"
 
@@ -60,7 +61,12 @@ PixelRect CellPixels(const Display& display, int row0, int column0) {
 }
 
 // Marks of changed tiles over a frame, turned into few rectangles: runs of
-// tiles along each tile row, stacked where the rows below repeat them.
+// tiles along each tile row, stacked where the rows below repeat them. A
+// mark of a 4 x 4 tile may say which of its columns (bits 0 to 3) and rows
+// (bits 4 to 7) changed; kWholeTile, or any mark of another size of tile,
+// stands for all of the tile.
+constexpr uint8_t kWholeTile = 0xFF;
+
 class TileMarks {
  public:
   TileMarks(int frame_width, int frame_height, int tile_width, int tile_height)
@@ -68,7 +74,19 @@ class TileMarks {
         columns_((frame_width + tile_width - 1) / tile_width), rows_((frame_height + tile_height - 1) / tile_height),
         marks_(static_cast<size_t>(columns_) * rows_, 0) {}
   uint8_t* Row(int tile_row) { return marks_.data() + static_cast<size_t>(tile_row) * columns_; }
-  void Mark(int tile_row, int tile_column) { Row(tile_row)[tile_column] = 1; }
+  void Mark(int tile_row, int tile_column) { Row(tile_row)[tile_column] = kWholeTile; }
+
+  // The pixels of the tile that its mark says changed.
+  PixelRect Changed(int tile_row, int tile_column, uint8_t mark) const {
+    const int x = tile_column * tile_width_, y = tile_row * tile_height_;
+    if (mark == kWholeTile || tile_width_ != 4 || tile_height_ != 4 || (mark & 0x0F) == 0 || (mark & 0xF0) == 0) {
+      return ClipTo({x, y, tile_width_, tile_height_}, frame_width_, frame_height_);
+    }
+    const int columns = mark & 0x0F, rows = mark >> 4;
+    const int x0 = std::countr_zero(static_cast<unsigned>(columns)), x1 = 31 - std::countl_zero(static_cast<unsigned>(columns));
+    const int y0 = std::countr_zero(static_cast<unsigned>(rows)), y1 = 31 - std::countl_zero(static_cast<unsigned>(rows));
+    return ClipTo({x + x0, y + y0, x1 - x0 + 1, y1 - y0 + 1}, frame_width_, frame_height_);
+  }
 
   // The marked tiles of the frame's pixel rows y0 to y1 (exclusive), where
   // all the marks are.
@@ -93,7 +111,8 @@ class TileMarks {
           continue;
         }
         int end = c;
-        while (end < columns_ && m[end]) ++end;
+        PixelRect changed;
+        for (; end < columns_ && m[end]; ++end) changed = UnionOf(changed, Changed(row, end, m[end]));
         const PixelRect run = ClipTo({c * tile_width_, row * tile_height_, (end - c) * tile_width_, tile_height_},
                                      frame_width_, frame_height_);
         bool extended = false;
@@ -101,6 +120,7 @@ class TileMarks {
           PixelRect& r = changes.rects[i];
           if (r.x == run.x && r.w == run.w && r.y + r.h == run.y) {
             r.h += run.h;
+            changes.tight[i] = UnionOf(changes.tight[i], changed);
             next.push_back(i);
             extended = true;
             break;
@@ -109,6 +129,7 @@ class TileMarks {
         if (!extended) {
           next.push_back(changes.rects.size());
           changes.rects.push_back(run);
+          changes.tight.push_back(changed);
         }
         changes.bounds = UnionOf(changes.bounds, run);
         c = end;
@@ -162,22 +183,23 @@ void RenderChangedAttributes(const Page& page, const std::array<uint32_t, 256>& 
         continue;
       }
       if (!BytesDiffer<kBlock>(in + x, seen + x)) continue;
-      // Every pixel of the block looked up, without a branch per pixel.
+      // Every pixel of the block looked up, without a branch per pixel; the
+      // tile's mark takes the columns and the row that changed.
       for (int t = x; t < x + kBlock; t += kChangeTile) {
-        uint32_t differ = 0;
-        for (int k = t; k < t + kChangeTile; ++k) {
-          const uint32_t v = table[in[k]];
-          differ |= v ^ out[k];
-          out[k] = v;
+        unsigned columns = 0;
+        for (int k = 0; k < kChangeTile; ++k) {
+          const uint32_t v = table[in[t + k]];
+          columns |= static_cast<unsigned>(v != out[t + k]) << k;
+          out[t + k] = v;
         }
-        tiles[t / kChangeTile] |= differ != 0;
+        if (columns != 0) tiles[t / kChangeTile] |= static_cast<uint8_t>(columns | (0x10u << (y % kChangeTile)));
       }
       std::memcpy(seen + x, in + x, kBlock);
     }
     for (; x < x_end; ++x) {
       if (in[x] == seen[x]) continue;
       const uint32_t v = table[in[x]];
-      tiles[x / kChangeTile] |= v != out[x];
+      if (v != out[x]) tiles[x / kChangeTile] |= static_cast<uint8_t>((1u << (x % kChangeTile)) | (0x10u << (y % kChangeTile)));
       out[x] = v;
       seen[x] = in[x];
     }
@@ -351,7 +373,7 @@ FrameChanges RenderFrameArea(const Display& display, Frame& frame, PixelRect are
   if (frame.width != width || frame.height != height) {
     RenderFrame(display, frame);
     const PixelRect all{0, 0, width, height};
-    return {{all}, all};
+    return {{all}, all, {all}};
   }
   area = ClipTo(area, width, height);
   if (area.empty()) return {};

@@ -53,10 +53,14 @@ void RenderFrame(const Display& display, Frame& frame);
 // frame for a whole change), for the display's current mode.
 PixelRect FrameAreaOf(const Display& display, const PictureChange& change);
 // The pixels a partial render changed: rectangles of whole tiles (in text
-// mode, of cells), in no overlap, and the box around them all.
+// mode, of cells), in no overlap, and the box around them all; and for each
+// of the rectangles, the box of the pixels in it that changed (in graphics
+// modes, where the colours stayed; the rectangle itself elsewhere), for a
+// host that sends only those.
 struct FrameChanges {
   std::vector<PixelRect> rects;
   PixelRect bounds;
+  std::vector<PixelRect> tight{};
   bool empty() const { return rects.empty(); }
 };
 // The side of the square tiles that FrameChanges uses in graphics modes.

@@ -39,7 +39,9 @@ class BlockOutput : public PictureOutput {
       blocks_->FillBlack(0, r.y, r.x, r.height);
       blocks_->FillBlack(r.x + r.width, r.y, width - r.x - r.width, r.height);
     } else {
-      for (const PixelRect& part : changes.rects) SendPart(frame, part, r);
+      // Only the pixels that changed in each part, where the render knows them.
+      const std::vector<PixelRect>& parts = changes.tight.size() == changes.rects.size() ? changes.tight : changes.rects;
+      for (const PixelRect& part : parts) SendPart(frame, part, r);
     }
     blocks_->Flush();
   }

@@ -169,11 +169,13 @@ std::string WebHost::CanvasCheckReport() const {
 }
 
 bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
-  const PixelRect all{0, 0, frame_.width, frame_.height};
+  const std::vector<PixelRect> all{{0, 0, frame_.width, frame_.height}};
   to_put_.clear();
-  // Scaled part by part: scaling the pixels between parts would cost more
-  // than the calls it saves.
-  for (const PixelRect& r : whole ? std::vector<PixelRect>{all} : changes.rects) {
+  // Scaled part by part, each only where its pixels changed: scaling the
+  // pixels between parts would cost more than the calls it saves.
+  const std::vector<PixelRect>& parts =
+      whole ? all : changes.tight.size() == changes.rects.size() ? changes.tight : changes.rects;
+  for (const PixelRect& r : parts) {
     // Scaled as the window scales: sharp, every picture pixel the same size
     // to within one canvas pixel, only the pixels an edge crosses blended.
     const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_,
