@@ -36,6 +36,8 @@
 #include "runner/trace_file.h"
 #include "linux/window_host.h"
 #include "shell/program.h"
+#include "terminal/terminal_host.h"
+#include "terminal/terminal_session.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ constexpr double kSaverCycleMinutes = 2;
 
 struct CommandLine {
   bool headless = false;
+  bool terminal = false;
+  std::string terminal_graphics = "auto";
   std::string keys;
   std::string keys_file;
   std::string clock;
@@ -155,6 +159,13 @@ int64_t LocalClockNow() {
   return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + hundredths % 100;
 }
 
+glimpt::GraphicsChoice GraphicsChoiceOf(const std::string& name) {
+  if (name == "kitty") return glimpt::GraphicsChoice::Kitty;
+  if (name == "sixel") return glimpt::GraphicsChoice::Sixel;
+  if (name == "symbols") return glimpt::GraphicsChoice::Symbols;
+  return glimpt::GraphicsChoice::Auto;
+}
+
 int64_t ClockStart(const CommandLine& cl) {
   if (cl.clock.empty()) return cl.headless ? kHeadlessClockStart : LocalClockNow();
   const std::optional<int64_t> parsed = glimpt::ParseClockText(cl.clock);
@@ -178,9 +189,9 @@ std::vector<glimpt::ScriptStep> LoadScript(const CommandLine& cl) {
   }
 }
 
-// Saver mode's window, or none; XSCREENSAVER_WINDOW counts only outside headless runs.
+// Saver mode's window, or none; XSCREENSAVER_WINDOW counts only in a window.
 std::optional<glimpt::SaverTarget> SaverTargetOf(const CommandLine& cl) {
-  if (cl.headless) return std::nullopt;
+  if (cl.headless || cl.terminal) return std::nullopt;
   glimpt::SaverRequest request;
   request.root = cl.root;
   if (!cl.window_id.empty()) request.window_id = cl.window_id;
@@ -209,8 +220,7 @@ glimpt::ProgramOptions ProgramOptionsOf(const CommandLine& cl, bool saver_mode) 
 // Saver mode's turns: by the time (--clock, else the wall clock) from the
 // effect whose turn it is, or from the effect given; a screen the program
 // shares with others starts as many turns further on as its position.
-void FollowSaverRotation(glimpt::ProgramOptions& options, const CommandLine& cl, const glimpt::SaverTarget& target) {
-  const int position = glimpt::SaverScreenPosition(target);
+void FollowClockRotation(glimpt::ProgramOptions& options, const CommandLine& cl, int position) {
   if (options.effect_key != 0) {
     options.effect_key = (options.effect_key - 1 + position) % 10 + 1;
     return;
@@ -223,6 +233,10 @@ void FollowSaverRotation(glimpt::ProgramOptions& options, const CommandLine& cl,
   const glimpt::CycleStart start = glimpt::SaverCycleStart(time_ns, options.cycle_ns, position);
   options.effect_key = start.first_key;
   options.cycle_phase_ns = start.phase_ns;
+}
+
+void FollowSaverRotation(glimpt::ProgramOptions& options, const CommandLine& cl, const glimpt::SaverTarget& target) {
+  FollowClockRotation(options, cl, glimpt::SaverScreenPosition(target));
 }
 
 glimpt::RendererChoice RendererOf(const std::string& name) {
@@ -252,6 +266,11 @@ int Run(const CommandLine& cl) {
     auto headless = std::make_unique<glimpt::HeadlessHost>(std::move(script), files);
     player = &headless->script_player();
     host = std::move(headless);
+  } else if (cl.terminal) {
+    auto terminal = std::make_unique<glimpt::TerminalHost>(
+        glimpt::TerminalOptions{GraphicsChoiceOf(cl.terminal_graphics), speed.paced}, std::move(script), files);
+    player = &terminal->script_player();
+    host = std::move(terminal);
   } else {
     // Before SDL's handler, which hands X errors on to it.
     if (saver) glimpt::TreatAVanishedWindowAsTheEnd();
@@ -264,6 +283,9 @@ int Run(const CommandLine& cl) {
   player->set_recorder_factory(&glimpt::OpenRecording);
   if (recording) player->RecordWholeRun(std::move(recording));
   std::unique_ptr<glimpt::SaverHost> saver_host;
+  // In the terminal the turns of --cycle follow the clock as saver mode's
+  // do, so that a lock screen started again and again shows each in turn.
+  if (cl.terminal && options.cycle_ns > 0) FollowClockRotation(options, cl, 0);
   if (saver) {
     saver_host = std::make_unique<glimpt::SaverHost>(
         *host,
@@ -324,6 +346,15 @@ int main(int argc, char** argv) {
                "glimpt10"};
   app.set_version_flag("--version", std::string("Glimpt 10 version ") + kVersion);
   auto* headless = app.add_flag("--headless", cl.headless, "No window: the virtual display only, input from the key script, no pacing");
+  auto* terminal = app.add_flag("--terminal", cl.terminal,
+                                "Run in this terminal: text modes as text, graphics as pictures; Alt+1 ... Alt+0 "
+                                "also give F1 ... F10 and Alt+S F11, for terminals that keep those keys")
+                       ->excludes(headless);
+  app.add_option("--terminal-graphics", cl.terminal_graphics,
+                 "How --terminal shows graphics: auto (what the terminal supports), kitty, sixel or symbols")
+      ->type_name("auto|kitty|sixel|symbols")
+      ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}))
+      ->needs(terminal);
   auto* keys = app.add_option("--keys", cl.keys,
                               "Key script, e.g. \"wait:1s F9 wait:5s shot:prism.png Esc quit\"")
                    ->type_name("SCRIPT");
@@ -359,10 +390,12 @@ int main(int argc, char** argv) {
   auto* window_id = app.add_option("--window-id", cl.window_id, "Saver mode: draw into the X window ID")
                         ->type_name("ID");
   for (CLI::Option* saver_option : {root, window_id}) {
-    saver_option->excludes(fullscreen)->excludes(scale)->excludes(headless);
+    saver_option->excludes(fullscreen)->excludes(scale)->excludes(headless)->excludes(terminal);
   }
+  fullscreen->excludes(terminal);
+  scale->excludes(terminal);
   app.add_flag("--window", cl.own_window, "A window of its own (the default; for xscreensaver's -window)");
-  app.add_flag("--fps", cl.fps, "Show the frames per second in a corner of the picture")->excludes(headless);
+  app.add_flag("--fps", cl.fps, "Show the frames per second in a corner of the picture")->excludes(headless)->excludes(terminal);
   app.footer(
       "Key script tokens: F1..F12 Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
       "PgUp PgDn Ins Del, a single character, Shift+/Ctrl+/Alt+ before a key, \"text\" typed\n"
@@ -395,6 +428,13 @@ int main(int argc, char** argv) {
     if (!cl.settings_dir.empty()) CheckSettingsDir(cl.settings_dir);
     if (!cl.record.empty() && !glimpt::IsRecordingName(cl.record)) {
       throw UsageError("--record: expected a name ending in .webp or .gif; got '" + cl.record + "'");
+    }
+    if (cl.terminal) {
+      try {
+        glimpt::TerminalSession::RequireTerminal();
+      } catch (const glimpt::NotATerminal& e) {
+        throw UsageError(e.what());
+      }
     }
     return Run(cl);
   } catch (const glimpt::ProgramExit& e) {
