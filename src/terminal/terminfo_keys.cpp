@@ -28,10 +28,10 @@ const Capability kKeyCapabilities[] = {
 
 }  // namespace
 
-TerminfoFacts ReadTerminfo() {
+TerminfoFacts ReadTerminfo(const char* term) {
   TerminfoFacts facts;
   int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) return facts;  // no entry, or no TERM
+  if (setupterm(term, STDOUT_FILENO, &status) != 0) return facts;  // no entry, or no TERM
   for (const Capability& c : kKeyCapabilities) {
     const char* value = tigetstr(c.name);
     // Only escape sequences: single bytes (Backspace as ^H or DEL) are

@@ -15,7 +15,8 @@ struct TerminfoFacts {
   int colours = 0;
 };
 
-// The facts for $TERM; empty ones when it has no entry.
-TerminfoFacts ReadTerminfo();
+// The facts for the terminal named (nullptr: $TERM); empty ones when it
+// has no entry.
+TerminfoFacts ReadTerminfo(const char* term = nullptr);
 
 }  // namespace glimpt
