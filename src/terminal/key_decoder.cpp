@@ -124,17 +124,20 @@ Decoded DecodeCsi(std::string_view b) {
     if (b[3] >= 'A' && b[3] <= 'E') return Pressed(4, Named(FunctionKey(b[3] - 'A' + 1)));
     return Dropped(4);
   }
+  // A sequence longer than any key is cut off at the same length however
+  // its bytes come.
   size_t i = 2;
-  while (i < b.size() && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
+  while (i < b.size() && i < kLongestSequence && b[i] >= 0x30 && b[i] <= 0x3F) ++i;
   const std::string_view parameter_text = b.substr(2, i - 2);
   // Replies and reports (ESC [ ? ..., ESC [ < ...) carry a private marker.
   const bool marked = !parameter_text.empty() && parameter_text[0] >= '<';
   // rxvt ends a Shift form with '$', which is otherwise an intermediate byte.
   const bool rxvt_shift = !marked && i < b.size() && b[i] == '$';
   if (!rxvt_shift) {
-    while (i < b.size() && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
+    while (i < b.size() && i < kLongestSequence && b[i] >= 0x20 && b[i] <= 0x2F) ++i;
   }
-  if (i >= b.size()) return i >= kLongestSequence ? Dropped(i) : NeedMore();
+  if (i >= kLongestSequence) return Dropped(kLongestSequence);
+  if (i >= b.size()) return NeedMore();
   const char final = b[i];
   if (!rxvt_shift && (final < 0x40 || final > 0x7E)) return Dropped(i);  // broken off: the byte is read anew
   const size_t length = i + 1;
@@ -308,7 +311,11 @@ class Decoding {
       if (d.need_more && at_end_) return Dropped(b.size());
       return d;
     }
-    if (next == '_' && b.size() >= 3 && b[2] == 'G') return GraphicsReply(b);
+    if (next == '_') {
+      // ESC _ G starts a graphics reply; ESC _ alone is Alt+_.
+      if (b.size() == 2 && !at_end_) return NeedMore();
+      if (b.size() >= 3 && b[2] == 'G') return GraphicsReply(b);
+    }
     // ESC before a key (a character, a control or a whole sequence) is Alt.
     Decoded d = At(b.substr(1));
     if (d.need_more) return d;
@@ -319,10 +326,11 @@ class Decoding {
 
   // A kitty graphics reply, ESC _ G ... ESC \, is dropped whole.
   Decoded GraphicsReply(std::string_view b) const {
-    const size_t end = b.find("\x1b\\", 3);
+    const std::string_view within = b.substr(0, kLongestReply);
+    const size_t end = within.find("\x1b\\", 3);
     if (end != std::string_view::npos) return Dropped(end + 2);
-    if (at_end_ || b.size() >= kLongestReply) return Dropped(b.size());
-    return NeedMore();
+    if (within.size() >= kLongestReply) return Dropped(kLongestReply);
+    return at_end_ ? Dropped(b.size()) : NeedMore();
   }
 
   const std::vector<KeySequence>& extra_;
