@@ -108,7 +108,8 @@ TEST(TerminalKeys, TheSequenceTable) {
       {"any", "\x1b" "0", "F10"},            {"any", "\x1bs", "F11"},
       {"any", "\x1bS", "F11"},               {"any", "\x1bx", "Alt+'x'"},
       {"any", "\x1b\r", "Alt+Enter"},        {"any", "\x1b\x7f", "Alt+Backspace"},
-      {"any", "\x1b", "Esc"},                {"any", "\x1b\x1b", "Alt+Esc"},
+      {"any", "\x1b", "Esc"},                {"any", "\x1b\x1b", "Esc Esc"},
+      {"any", "\x1b\x1b\x1b" "a", "Esc Esc Alt+'a'"},
       {"any", "\x1b[", "Alt+'['"},           {"any", "\x1bO", "Alt+'O'"},
   };
   for (const SequenceCase& c : cases) {

@@ -311,12 +311,24 @@ class Decoding {
       if (d.need_more && at_end_) return Dropped(b.size());
       return d;
     }
+    // ESC ESC: Alt with a whole sequence (rxvt's Alt+F1 is ESC ESC [ 11 ~);
+    // otherwise the first ESC is Esc, so that Esc pressed again and again
+    // is so many Escs.
+    if (next == kEsc) {
+      if (b.size() == 2) return at_end_ ? Pressed(1, Named(Key::Escape)) : NeedMore();
+      if (b[2] != '[' && b[2] != 'O') return Pressed(1, Named(Key::Escape));
+      Decoded d = Escape(b.substr(1));
+      if (d.need_more) return d;
+      d.length += 1;
+      if (d.press) d.press = AltWith(*d.press);
+      return d;
+    }
     if (next == '_') {
       // ESC _ G starts a graphics reply; ESC _ alone is Alt+_.
       if (b.size() == 2 && !at_end_) return NeedMore();
       if (b.size() >= 3 && b[2] == 'G') return GraphicsReply(b);
     }
-    // ESC before a key (a character, a control or a whole sequence) is Alt.
+    // ESC before a key (a character, a control, a string of the terminal's) is Alt.
     Decoded d = At(b.substr(1));
     if (d.need_more) return d;
     d.length += 1;
