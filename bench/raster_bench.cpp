@@ -47,7 +47,9 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/raster.h"
+#include "display/raster_ellipses.h"
+#include "display/raster_fill.h"
+#include "display/raster_lines.h"
 #include "effects/effects.h"
 #include "linux/posix_file_store.h"
 #include "runner/headless_host.h"

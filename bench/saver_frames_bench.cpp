@@ -42,7 +42,7 @@ class CountingHost : public Host {
   uint64_t generation_ = ~0ull;
   Frame frame_, previous_;
   PosixFileStore files_;
-  SaverSettingsStore store_{files_, {}, SettingsLine(1000, 20, 5)};
+  SaverSettingsStore store_{files_, SettingsLine(1000, 20, 5)};
 };
 
 void BM_SaverFrames(benchmark::State& state) {

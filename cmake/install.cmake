@@ -1,10 +1,10 @@
 # Installed files beyond the program (which the top level installs): the man
 # page, the icon, the shipped settings, the desktop entries for the program
 # and for desktop screen savers, xscreensaver's description of the program,
-# the AppStream metainfo and the launcher the desktop entries start.
+# and the AppStream metainfo.
 #
 # The files that name installed paths (the desktop entries, the xscreensaver
-# description, the launcher) are filled in at install time, so that they are
+# description) are filled in at install time, so that they are
 # right for `cmake --install BUILD --prefix DIR` as well as for the prefix
 # the build was configured with; DESTDIR is honoured as usual.
 
@@ -23,12 +23,11 @@ set(GLIMPT_DATA [[${GLIMPT_DATA}]])
 set(GLIMPT_GENERATED [[${CMAKE_BINARY_DIR}/install-generated]])
 set(GLIMPT_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
 set(GLIMPT_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
-set(GLIMPT_LIBEXECDIR [[${CMAKE_INSTALL_LIBEXECDIR}]])
 ")
 
 install(CODE [==[
 # Directories as installed: relative ones under the prefix of this install.
-foreach(kind BINDIR DATADIR LIBEXECDIR)
+foreach(kind BINDIR DATADIR)
   if(IS_ABSOLUTE "${GLIMPT_${kind}}")
     set(GLIMPT_FULL_${kind} "${GLIMPT_${kind}}")
   else()
@@ -37,13 +36,12 @@ foreach(kind BINDIR DATADIR LIBEXECDIR)
 endforeach()
 set(GLIMPT_PROGRAM "${GLIMPT_FULL_BINDIR}/glimpt10")
 set(GLIMPT_SHIPPED_SETTINGS_DIR "${GLIMPT_FULL_DATADIR}/glimpt10")
-set(GLIMPT_LAUNCHER "${GLIMPT_FULL_LIBEXECDIR}/glimpt10/glimpt10-launch")
 
 # One folder per destination, so that installs to two places at once (the
 # tests stage several) never fill in each other's files.
 string(MD5 GLIMPT_DESTINATION_KEY "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
 set(GLIMPT_GENERATED "${GLIMPT_GENERATED}/${GLIMPT_DESTINATION_KEY}")
-foreach(name glimpt10.desktop glimpt10-saver.desktop glimpt10.xml glimpt10-launch)
+foreach(name glimpt10.desktop glimpt10-saver.desktop glimpt10.xml)
   configure_file("${GLIMPT_DATA}/${name}.in" "${GLIMPT_GENERATED}/${name}" @ONLY)
 endforeach()
 
@@ -54,6 +52,4 @@ file(INSTALL DESTINATION "${GLIMPT_FULL_DATADIR}/applications/screensavers" TYPE
      FILES "${GLIMPT_GENERATED}/glimpt10-saver.desktop" RENAME glimpt10.desktop)
 file(INSTALL DESTINATION "${GLIMPT_FULL_DATADIR}/xscreensaver/config" TYPE FILE
      FILES "${GLIMPT_GENERATED}/glimpt10.xml")
-file(INSTALL DESTINATION "${GLIMPT_FULL_LIBEXECDIR}/glimpt10" TYPE PROGRAM
-     FILES "${GLIMPT_GENERATED}/glimpt10-launch")
 ]==])

@@ -11,6 +11,9 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=build-fuzz
 
+# scripts/setup leaves these out (CI's fuzzing stage installs them).
+command -v clang++ >/dev/null ||
+  { echo "fuzz: needs clang and its libFuzzer (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 

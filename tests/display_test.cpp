@@ -269,6 +269,44 @@ TEST(DisplayTurtle, MovesNoMoveAndAngles) {
   EXPECT_FALSE(d.turtle_angle().has_value()) << "a clear forgets the angle";
 }
 
+TEST(DisplayTurtle, BlanksInsideNumbersAreIgnored) {
+  struct Case {
+    const char* with_blanks;
+    const char* without;
+  };
+  const Case cases[] = {
+      {"U1 9", "U19"},
+      {"TA3 0 U5", "TA30U5"},
+      {"R 1 2 D3", "R12D3"},
+      {"NE1  0 F2", "NE10F2"},
+      {"TA- 9 0 U4", "TA-90U4"},
+      {"L3 2 7 6 7", "L32767"},
+      {"TA=4 5.5 ;U7", "TA=45.5;U7"},
+      {"U1 D 2", "U1D2"},
+  };
+  // Each string from the same start, against its form without blanks.
+  const auto draw = [](const char* commands) {
+    Display d;
+    d.SetMode(DisplayMode::Vga640x480x16);
+    d.PlotPoint({40, 40}, 3);
+    d.DrawTurtle(commands);
+    return d;
+  };
+  for (const Case& c : cases) {
+    const Display blanks = draw(c.with_blanks);
+    const Display plain = draw(c.without);
+    EXPECT_EQ(blanks.shown_page().pixels, plain.shown_page().pixels) << c.with_blanks;
+    EXPECT_EQ(blanks.last_point(), plain.last_point()) << c.with_blanks;
+    EXPECT_EQ(blanks.turtle_angle(), plain.turtle_angle()) << c.with_blanks;
+  }
+  // A number that blanks join is checked as the whole number.
+  for (const char* bad : {"U3 2768", "TA36 1", "TA=3 61;", "U1;9"}) {
+    Display d;
+    d.SetMode(DisplayMode::Vga640x480x16);
+    EXPECT_THROW(d.DrawTurtle(bad), Failure) << bad;
+  }
+}
+
 TEST(DisplayTurtle, RotationUsesTheModeAspect) {
   // In 640 x 200 a turned unit is 256/107 pixels wide: 90 degrees turns
   // "U19" into about 45 pixels to the left.

@@ -16,9 +16,9 @@
 #include "display/font.h"
 #include "display/frame.h"
 #include "runner/host_error.h"
+#include "runner/letterbox.h"
 #include "runner/png_dump.h"
 #include "runner/text_dump.h"
-#include "linux/window_host.h"
 #include "test_support.h"
 
 namespace glimpt {

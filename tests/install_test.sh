@@ -2,8 +2,8 @@
 # `cmake --install` of the build beside the binary into a staging folder:
 # every file in its place, the installed paths filled in for the prefix of
 # the install (not of the build), the desktop entries, xscreensaver's
-# description and the metainfo valid, the manual clean, and the launcher
-# of the menu entry giving the program a settings file of the user's own.
+# description and the metainfo valid, the manual clean, and the installed
+# program giving a user with no settings a file of the user's own.
 # Usage: install_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -29,19 +29,17 @@ root="$work/stage$prefix"
 
 for f in bin/glimpt10 share/man/man6/glimpt10.6 share/glimpt10/SAVEDELA.Y share/applications/glimpt10.desktop \
   share/applications/screensavers/glimpt10.desktop share/xscreensaver/config/glimpt10.xml \
-  share/metainfo/org.glimpt10.glimpt10.metainfo.xml share/icons/hicolor/128x128/apps/glimpt10.png \
-  libexec/glimpt10/glimpt10-launch; do
+  share/metainfo/org.glimpt10.glimpt10.metainfo.xml share/icons/hicolor/128x128/apps/glimpt10.png; do
   [ -f "$root/$f" ] || fail "$f is not installed"
 done
-[ -x "$root/libexec/glimpt10/glimpt10-launch" ] || fail "the launcher is not executable"
 
 # The installed paths are those of this install's prefix.
-if grep -rn '@[A-Z_]*@' "$root/share" "$root/libexec" >"$work/unfilled.txt"; then
+if grep -rn '@[A-Z_]*@' "$root/share" >"$work/unfilled.txt"; then
   fail "placeholders left: $(head -c 300 "$work/unfilled.txt")"
 fi
-grep -qx "Exec=$prefix/libexec/glimpt10/glimpt10-launch" "$root/share/applications/glimpt10.desktop" ||
+grep -qx "Exec=$prefix/bin/glimpt10" "$root/share/applications/glimpt10.desktop" ||
   fail "the menu entry starts '$(grep '^Exec=' "$root/share/applications/glimpt10.desktop")'"
-grep -qx "Exec=$prefix/libexec/glimpt10/glimpt10-launch --root" "$root/share/applications/screensavers/glimpt10.desktop" ||
+grep -qx "Exec=$prefix/bin/glimpt10 --root" "$root/share/applications/screensavers/glimpt10.desktop" ||
   fail "the screen-saver entry starts '$(grep '^Exec=' "$root/share/applications/screensavers/glimpt10.desktop")'"
 # xscreensaver's description leaves the settings to saver mode (the user's, else the shipped ones).
 grep -q -- '--settings-dir' "$root/share/xscreensaver/config/glimpt10.xml" &&
@@ -78,33 +76,44 @@ done
 file "$root/share/icons/hicolor/128x128/apps/glimpt10.png" | grep -q 'PNG image data, 128 x 128' ||
   fail "the icon is not a 128 x 128 PNG"
 
-# The launcher (with the installed paths pointed into the staging folder)
-# seeds the user's settings from the shipped ones and keeps them after that.
-sed "s|$prefix|$root|g" "$root/libexec/glimpt10/glimpt10-launch" >"$work/launch"
-mkdir -p "$work/home"
-HOME="$work/home" XDG_CONFIG_HOME="" sh "$work/launch" --headless --keys 'F11 wait:10f a "42" Enter wait:5f Enter wait:5f quit' ||
-  fail "the launcher's run exited with $?"
+# The installed program, started where there is no settings file (as from
+# the desktop menu), copies the shipped settings into the user's folder
+# once, saves there, and keeps them after that.
+mkdir -p "$work/home" "$work/empty"
+run_installed() {
+  (cd "$work/empty" && HOME="$1" XDG_CONFIG_HOME="" "$root/bin/glimpt10" "${@:2}")
+}
+run_installed "$work/home" --headless --keys 'F11 wait:10f a "42" Enter wait:5f Enter wait:5f quit' 2>"$work/first.txt" ||
+  fail "the first run exited with $?: $(head -c 300 "$work/first.txt")"
+grep -q "made $work/home/.config/glimpt10/SAVEDELA.Y from the shipped settings" "$work/first.txt" ||
+  fail "the first run did not say it made the user's settings: $(head -c 300 "$work/first.txt")"
 [ "$(cat "$work/home/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)" = $'42,20,5\r' ] ||
-  fail "the settings screen did not save into ~/.config/glimpt10 through the launcher"
-HOME="$work/home" XDG_CONFIG_HOME="" sh "$work/launch" --headless --keys 'F11 wait:10f Enter wait:5f quit' ||
-  fail "the launcher's second run exited with $?"
+  fail "the settings screen did not save into ~/.config/glimpt10"
+run_installed "$work/home" --headless --keys 'F11 wait:10f Enter wait:5f quit' ||
+  fail "the second run exited with $?"
 [ "$(cat "$work/home/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)" = $'42,20,5\r' ] ||
-  fail "the launcher's second run did not keep the user's settings"
+  fail "the second run did not keep the user's settings"
 cmp -s "$root/share/glimpt10/SAVEDELA.Y" "$source_dir/SAVEDELA.Y" || fail "the shipped settings changed"
-# Screen savers start one launcher per screen at once: every first start finds a whole settings file.
+# Screen savers start one program per screen at once: every first start finds a whole settings file.
 mkdir -p "$work/home2"
 pids=()
 for n in 1 2 3 4 5 6 7 8; do
-  HOME="$work/home2" XDG_CONFIG_HOME="" sh "$work/launch" --headless --keys quit >"$work/race$n.out" 2>&1 &
+  run_installed "$work/home2" --headless --keys quit >"$work/race$n.out" 2>&1 &
   pids+=($!)
 done
 for n in 1 2 3 4 5 6 7 8; do
-  wait "${pids[$((n - 1))]}" || fail "launcher $n of 8 started at once exited with $?: $(head -c 300 "$work/race$n.out")"
+  wait "${pids[$((n - 1))]}" || fail "program $n of 8 started at once exited with $?: $(head -c 300 "$work/race$n.out")"
 done
 cmp -s "$work/home2/.config/glimpt10/SAVEDELA.Y" "$source_dir/SAVEDELA.Y" ||
-  fail "launchers started at once left '$(cat "$work/home2/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)'"
+  fail "programs started at once left '$(cat "$work/home2/.config/glimpt10/SAVEDELA.Y" 2>/dev/null)'"
 [ "$(ls -A "$work/home2/.config/glimpt10")" = SAVEDELA.Y ] ||
-  fail "launchers started at once left $(ls -A "$work/home2/.config/glimpt10" | tr '\n' ' ')"
+  fail "programs started at once left $(ls -A "$work/home2/.config/glimpt10" | tr '\n' ' ')"
+# Without an installed copy and without a file anywhere: the failure, and how to go on.
+if (cd "$work/empty" && HOME="$work/home3" XDG_CONFIG_HOME="" "$binary" --headless --keys quit) 2>"$work/none.txt"; then
+  fail "a run with no settings anywhere succeeded"
+fi
+sed -n 3p "$work/none.txt" | grep -q -- '--settings-dir DIR' ||
+  fail "the failure does not say how to go on: $(head -c 300 "$work/none.txt")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The folders include one another only as docs/architecture.md says, the
-# core and the folders every door shares include no platform header, and
-# the builds take whole folders. Change the table there and the rules here
-# together.
+# core and the folders every door shares include no platform header, the
+# Linux main sees no SDL or X11 header, and the builds take whole folders.
+# Change the table there and the rules here together.
 # Usage: layout_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -49,6 +49,24 @@ check_tree() {
       fi
     done < <(find "$src/$folder" -type f \( -name '*.h' -o -name '*.cpp' \))
   done
+  # The Linux program's main sees nothing of SDL or X11: neither it nor any
+  # header it includes, however deep, includes theirs.
+  if [ -f "$src/linux/main.cpp" ]; then
+    local -A seen=()
+    local queue=("linux/main.cpp") next
+    while [ ${#queue[@]} -gt 0 ]; do
+      file=${queue[0]}
+      queue=("${queue[@]:1}")
+      [ -z "${seen[$file]+x}" ] || continue
+      seen[$file]=1
+      while IFS= read -r header; do
+        [[ $header =~ ^(SDL.*|X11/.*|GL/.*)$ ]] && echo "linux/main.cpp sees <$header> through $file"
+      done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$src/$file")
+      while IFS= read -r next; do
+        [ -f "$src/$next" ] && queue+=("$next")
+      done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$src/$file")
+    done
+  fi
   # Every folder of src/ is in the table, and there are no loose sources.
   for folder in "$src"/*/; do
     folder=$(basename "$folder")
@@ -69,7 +87,8 @@ if [ -n "$failures" ]; then
 fi
 
 # The checker itself must catch what it is for: a copy of the tree with a
-# platform header in runner/ and app/, and linux/ included from web/.
+# platform header in runner/ and app/, linux/ included from web/, and SDL
+# under the Linux main.
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 cp -r "$root/src" "$root/CMakeLists.txt" "$root/cmake" "$copy/"
@@ -78,10 +97,12 @@ echo '#include <SDL.h>' >>"$copy/src/runner/key_script.cpp"
 echo '#include <X11/Xlib.h>' >"$copy/src/app/planted.h"
 echo '#include "linux/window_host.h"' >>"$copy/src/web/web_host.h"
 echo '#include "record/recorder.h"' >>"$copy/src/win/win_main.cpp"
+echo '#include <SDL.h>' >>"$copy/src/linux/posix_file_store.h"
 planted=$(check_tree "$copy")
 for expected in 'runner/key_script.cpp includes the platform header <SDL.h>' \
   'app/planted.h includes the platform header <X11/Xlib.h>' \
-  'web/web_host.h includes linux/window_host.h' 'win/win_main.cpp includes record/recorder.h'; do
+  'web/web_host.h includes linux/window_host.h' 'win/win_main.cpp includes record/recorder.h' \
+  'linux/main.cpp sees <SDL.h> through linux/posix_file_store.h'; do
   if [[ $planted != *"$expected"* ]]; then
     echo "FAIL: the layout check missed: $expected" >&2
     exit 1

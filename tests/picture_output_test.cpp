@@ -2,7 +2,7 @@
 // saves a picture file each time the window is sent anything: a still
 // picture sends nothing and writes nothing, and a change writes only its
 // part of the surface, which then holds the sharp scaling of the whole.
-#include "linux/picture_output.h"
+#include "linux/surface_output.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "display/display.h"
 #include "display/frame.h"
 #include "display/scaler.h"
+#include "runner/letterbox.h"
 #include "test_support.h"
 
 namespace glimpt {

@@ -1,13 +1,19 @@
 // The quit signals' handlers: a signal only sets the flag the hosts read;
-// the process goes on, an interrupted read resumes, and a second signal of
-// the kind is no longer caught.
+// the process goes on, an interrupted read resumes, and a second signal
+// ends the process at once (a third, while work worth finishing is open).
 #include "runner/quit_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace glimpt {
 namespace {
@@ -23,20 +29,49 @@ int InChild(Body body) {
   return status;
 }
 
-TEST(QuitSignals, ASignalSetsTheFlagAndTheProcessGoesOn) {
-  for (const int signal_number : {SIGTERM, SIGINT}) {
+// Each case: the signals in turn, with or without an UnfinishedOutput, and
+// the signal that ends the process at once (0: it goes on).
+TEST(QuitSignals, TheFirstSignalIsNotedAndALaterOneEndsTheProcess) {
+  struct Case {
+    bool unfinished;
+    std::vector<int> signals;
+    int ends_with;
+  };
+  const Case cases[] = {
+      {false, {SIGTERM}, 0},
+      {false, {SIGINT}, 0},
+      {false, {SIGQUIT}, 0},
+      {false, {SIGTERM, SIGINT}, SIGINT},
+      {false, {SIGHUP, SIGHUP}, SIGHUP},
+      {false, {SIGPIPE, SIGPIPE, SIGTERM}, 0},  // a gone reader is no request to stop at once
+      // Work worth finishing: the second is only noted; the third, or a SIGQUIT, ends it.
+      {true, {SIGINT, SIGINT}, 0},
+      {true, {SIGTERM, SIGHUP}, 0},
+      {true, {SIGINT, SIGINT, SIGTERM}, SIGTERM},
+      {true, {SIGINT, SIGQUIT}, SIGQUIT},
+      {true, {SIGQUIT}, 0},
+  };
+  for (const Case& c : cases) {
     const int status = InChild([&] {
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);  // the note of a second signal
       InstallQuitSignals();
+      std::optional<UnfinishedOutput> unfinished;
+      if (c.unfinished) unfinished.emplace();
       if (QuitSignalReceived()) return 10;
-      ::raise(signal_number);
-      if (!QuitSignalReceived()) return 11;
-      struct sigaction now {};
-      ::sigaction(signal_number, nullptr, &now);
-      if (now.sa_handler != SIG_DFL) return 12;  // the next one stops the process
-      return 0;
+      for (const int signal_number : c.signals) ::raise(signal_number);
+      return QuitSignalReceived() ? 0 : 11;
     });
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal_number << " killed the process";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << signal_number;
+    std::string name = c.unfinished ? "unfinished:" : "";
+    for (const int signal_number : c.signals) name += " " + std::to_string(signal_number);
+    if (c.ends_with == 0) {
+      ASSERT_TRUE(WIFEXITED(status)) << name << ": ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 0) << name;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << name << ": went on";
+      EXPECT_EQ(WTERMSIG(status), c.ends_with) << name;
+    }
   }
 }
 

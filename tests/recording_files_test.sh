@@ -2,8 +2,10 @@
 # Recordings through the real binary and Debian's webp tools: a recording
 # reads back with webpmux and dwebp, its durations add up; a recording that
 # cannot be written leaves whatever stood at its path as it was (a file, a
-# symbolic link and the file it names), with no temporary file beside it,
-# and a directory, a FIFO or a device at the path is refused.
+# symbolic link and the file it names), with no temporary file beside it;
+# two recordings of one file are refused; what a recording killed outright
+# left goes with the next recording to its path. (Every kind of thing at the
+# path, protection, owners and links: output_safety_test.sh.)
 # Usage: recording_files_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -40,7 +42,7 @@ run() {
 
 no_temporary_files() {
   local left
-  left=$(find "$work" -name '.*.tmp-*' | head -n 3)
+  left=$(find "$work" -name '*.glimpt-*' -o -name '.*.tmp-*' | head -n 3)
   [ -z "$left" ] || fail "$1: temporary files left: $left"
 }
 
@@ -61,28 +63,6 @@ run 2 "$binary" --headless --record clip.png --keys "quit"
 grep -q "webp or .gif" err.txt || fail "--record clip.png: no reason given: $(cat err.txt)"
 run 2 "$binary" --headless --keys "record:clip.mp4 quit"
 [ ! -e clip.png ] && [ ! -e clip.mp4 ] || fail "a recording with a bad name was written"
-
-# --- Targets that are not regular files are refused, and stay ---
-mkdir adir.webp
-mkfifo fifo.webp
-for target in adir.webp fifo.webp; do
-  run 1 timeout 20 "$binary" --headless --record "$target" --keys "wait:1s quit"
-  grep -q "not a regular file" err.txt || fail "$target: no clear refusal: $(cat err.txt)"
-  run 1 timeout 20 "$binary" --headless --keys "record:$target wait:1s record:stop quit"
-  grep -q "not a regular file" err.txt || fail "record:$target: no clear refusal: $(cat err.txt)"
-done
-[ -d adir.webp ] && [ -p fifo.webp ] || fail "a refused target was replaced"
-if mknod null.webp c 1 3 2>/dev/null; then
-  run 1 "$binary" --headless --record null.webp --keys "wait:1s quit"
-  grep -q "a device" err.txt || fail "device: no clear refusal: $(cat err.txt)"
-  [ -c null.webp ] || fail "the device node was replaced"
-else
-  echo "SKIP: cannot make a device node here (not root?)"
-fi
-ln -s nowhere/x.webp dangling.webp
-run 1 "$binary" --headless --record dangling.webp --keys "wait:1s quit"
-grep -q "symbolic link to nothing" err.txt || fail "dangling link: $(cat err.txt)"
-no_temporary_files refused
 
 # --- A write that fails leaves the old file and the link as they were ---
 printf 'old recording' >old.webp
@@ -108,6 +88,38 @@ run 0 "$binary" --headless --effect F5 --keys "record:link.webp wait:1s record:s
 webpmux -info old.webp >/dev/null 2>&1 || fail "the file the link names is not the recording"
 [ "$(stat -c %a old.webp)" = 640 ] || fail "the replaced file lost its permissions: $(stat -c %a old.webp)"
 no_temporary_files replaced
+
+# --- One file, two recordings: the second is refused, the first written ---
+run 1 "$binary" --headless --effect F5 --record twice.webp --keys "wait:1s record:./twice.webp wait:1s record:stop quit"
+grep -q "cannot record to ./twice.webp: another recording of this run writes to it" err.txt ||
+  fail "a second recording of one file: $(cat err.txt)"
+webpmux -info twice.webp >/dev/null 2>&1 || fail "the first recording of twice.webp was not written"
+no_temporary_files twice
+
+# --- A recording killed outright: the next one to its path removes what it left ---
+for kind in webp gif; do
+  "$binary" --headless --effect F1 --record "killed.$kind" --keys "wait:1000000s" 2>err.txt &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -n "$(find . -name "killed.$kind.glimpt-*" -size +1k)" ] && break
+    sleep 0.05
+  done
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || true
+  [ -n "$(find . -name "killed.$kind.glimpt-*")" ] || fail "killed $kind: no temporary file to remove (a test that tests nothing)"
+  run 0 "$binary" --headless --effect F5 --keys "record:killed.$kind wait:1s record:stop quit"
+  [ -s "killed.$kind" ] || fail "killed $kind: the next recording was not written"
+done
+no_temporary_files killed
+# Earlier versions' hidden temporary files: removed, unless a process still writes one.
+printf 'left' >.hidden.webp.tmp-Ab12Cd
+printf 'held' >.hidden.webp.tmp-Xy34Zw
+exec 3<.hidden.webp.tmp-Xy34Zw
+run 0 "$binary" --headless --effect F5 --keys "record:hidden.webp wait:1s record:stop quit"
+exec 3<&-
+[ ! -e .hidden.webp.tmp-Ab12Cd ] || fail "an earlier version's temporary file was left"
+[ -e .hidden.webp.tmp-Xy34Zw ] || fail "a temporary file held open was removed"
+rm -f .hidden.webp.tmp-Xy34Zw
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"

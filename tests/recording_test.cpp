@@ -3,7 +3,8 @@
 // scaler (checked against the shot: dumps taken at every frame boundary of
 // the same run), its durations add up to the virtual time recorded, and it
 // has one frame for each change of the picture (a picture shown too briefly
-// for a browser to show it gives way to the next).
+// for a browser to show it gives way to the next, and a last one that brief
+// is left out: no frame is shorter than 11 ms in a WebP, 2/100 s in a GIF).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -218,10 +219,12 @@ TEST_F(RecordingTest, WebpFramesAreTheShotsScaledOnePerChange) {
   const std::vector<Frame> changes = Changes(Shots());
   const std::vector<ShownFrame> frames = DecodeWebp(dir_ / "r.webp");
   ASSERT_GT(changes.size(), 10u) << "the effect should move";
-  ASSERT_EQ(frames.size(), changes.size());
+  // The last change may have been shown too briefly to stay.
+  ASSERT_TRUE(frames.size() == changes.size() || frames.size() + 1 == changes.size())
+      << frames.size() << " frames for " << changes.size() << " changes";
   for (size_t i = 0; i < frames.size(); ++i) {
     EXPECT_TRUE(frames[i].picture == Sharp(changes[i])) << "frame " << i << " is not the shot of its change";
-    EXPECT_GE(frames[i].end_ms - frames[i].start_ms, 1);
+    EXPECT_GE(frames[i].end_ms - frames[i].start_ms, 11) << "frame " << i;
   }
   // The still menu is one frame, shown for its 30 boundaries (a boundary
   // comes when the cost running at it has passed: up to a frame late).
@@ -242,9 +245,7 @@ TEST_F(RecordingTest, GifFramesAreTheShotsInThePalette) {
   for (size_t i = 0; i < frames.size(); ++i) {
     while (j < changes.size() && !(frames[i].picture == Nearest(changes[j]))) ++j;
     EXPECT_LT(j, changes.size()) << "frame " << i << " is no picture shown, or out of order";
-    if (i + 1 < frames.size()) {
-      EXPECT_GE(frames[i].end_ms - frames[i].start_ms, 20) << "frame " << i;
-    }
+    EXPECT_GE(frames[i].end_ms - frames[i].start_ms, 20) << "frame " << i;
   }
   EXPECT_GT(frames.size(), changes.size() / 2);
   EXPECT_NEAR(frames[0].end_ms, kMenuShots * kFrameMs, kFrameMs + 10);
@@ -262,7 +263,8 @@ TEST_F(RecordingTest, DurationsComeFromVirtualTimeWithTheRoundingCarried) {
   for (int k = 0; k < 200; ++k) times.push_back(t0 + k * frame + (k % 5 == 3 ? 6'400'000 : 0));
   times[50] = times[49];                 // two boundaries at once
   for (int k = 120; k < 200; ++k) times[k] += 250'000'000;  // a jump ahead
-  const int64_t stop = times.back() + frame;
+  // The last picture is shown too briefly to stay: the one before lasts to the end.
+  const int64_t stop = times.back() + 1'000'000;
   for (const char* name : {"t.webp", "t.gif"}) {
     SCOPED_TRACE(name);
     glimpt::Display display;
@@ -291,21 +293,59 @@ TEST_F(RecordingTest, DurationsComeFromVirtualTimeWithTheRoundingCarried) {
         if (starts.empty() || ms - starts.back() >= 11) starts.push_back(ms);
       }
       ASSERT_LT(starts.size(), change_times.size()) << "the times should include short pictures";
+      const double end_ms = std::round((stop - t0) / 1e6);
+      ASSERT_LT(end_ms - starts.back(), 11);
+      starts.pop_back();
       const std::vector<ShownFrame> frames = DecodeWebp(dir_ / name);
       ASSERT_EQ(frames.size(), starts.size());
       for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].start_ms, starts[i]) << "frame " << i;
-      EXPECT_EQ(frames.back().end_ms, std::round((stop - t0) / 1e6));
+      EXPECT_EQ(frames.back().end_ms, end_ms);
     } else {
       const std::vector<ShownFrame> frames = DecodeGif(dir_ / name);
       ASSERT_FALSE(frames.empty());
       EXPECT_EQ(frames.back().end_ms, 10 * std::round((stop - t0) / 1e7));
       for (const ShownFrame& f : frames) {
+        EXPECT_GE(f.end_ms - f.start_ms, 20) << "a frame at " << f.start_ms << " ms";
         // Each frame starts at a change's time, to the hundredth.
         bool at_a_change = false;
         for (int64_t t : change_times) at_a_change |= f.start_ms == 10 * std::round(t / 1e7);
         EXPECT_TRUE(at_a_change) << "a frame at " << f.start_ms << " ms";
       }
     }
+  }
+}
+
+// A GIF shorter than the shortest frame still shows its picture for the
+// shortest a browser honours; a WebP of one picture is a still.
+TEST_F(RecordingTest, ARecordingOfOnePictureLastsAtLeastTheShortestFrame) {
+  struct Case {
+    const char* name;
+    int64_t length_ns;
+    double expected_ms;  // 0: a still, no duration
+  };
+  const Case cases[] = {{"short.gif", 3'000'000, 20}, {"long.gif", 2'000'000'000, 2000},
+                        {"short.webp", 3'000'000, 0}, {"long.webp", 2'000'000'000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    glimpt::Display display;
+    display.SetMode(glimpt::DisplayMode::Vga320x200x256);
+    glimpt::Recording recording(dir_ / c.name);
+    recording.NoteChanges(display);
+    recording.AtFrameBoundary(5'000'000'000, display);
+    recording.FinishAt(5'000'000'000 + c.length_ns);
+    const bool webp = std::string(c.name).ends_with(".webp");
+    if (c.expected_ms == 0) {
+      int w = 0, h = 0;
+      std::ifstream in(dir_ / c.name, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes.substr(12, 4), "VP8L") << "not a still";
+      EXPECT_TRUE(WebPGetInfo(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &w, &h));
+      EXPECT_EQ(w, kWidth);
+      continue;
+    }
+    const std::vector<ShownFrame> frames = webp ? DecodeWebp(dir_ / c.name) : DecodeGif(dir_ / c.name);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].end_ms, c.expected_ms);
   }
 }
 

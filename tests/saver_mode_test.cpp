@@ -228,63 +228,28 @@ TEST(Cycle, AStartWithinATurnEndsItOnTime) {
   }
 }
 
-// Saver mode's settings: the file asked for, else the user's, else the installed, else the shipped values.
-TEST(SaverSettings, TheFirstFileThatExistsElseTheShippedValues) {
+// Saver mode's settings: the file found, else the shipped values; never written.
+TEST(SaverSettings, TheFileElseTheShippedValues) {
   testing::ShellRun files("", false);
   const std::filesystem::path asked = files.dir() / "asked" / "SAVEDELA.Y";
-  const std::filesystem::path user = files.dir() / "user" / "SAVEDELA.Y";
-  const std::filesystem::path installed = files.dir() / "installed" / "SAVEDELA.Y";
-  for (const auto& p : {asked, user, installed}) std::filesystem::create_directories(p.parent_path());
-  const auto write = [](const std::filesystem::path& p, const char* text) { std::ofstream(p, std::ios::binary) << text; };
+  std::filesystem::create_directories(asked.parent_path());
   PosixFileStore posix;
-  SaverSettingsStore store(posix, {user, installed}, SettingsLine(1000, 20, 5));
-  EXPECT_EQ(store.Read(asked), "1000,20,5\r\n") << "no file anywhere";
-  write(installed, "3,4,5\r\n");
-  EXPECT_EQ(store.Read(asked), "3,4,5\r\n");
-  write(user, "6,7,8\r\n");
-  EXPECT_EQ(store.Read(asked), "6,7,8\r\n");
-  write(asked, "9,10,11\r\n");
+  SaverSettingsStore store(posix, SettingsLine(1000, 20, 5));
+  EXPECT_EQ(store.Read(asked), "1000,20,5\r\n") << "no file";
+  std::ofstream(asked, std::ios::binary) << "9,10,11\r\n";
   EXPECT_EQ(store.Read(asked), "9,10,11\r\n");
-  // A file that is there but cannot be read is an error, not a reason to take another.
+  // A file that is there but cannot be read is an error, not a reason to take the shipped values.
   std::filesystem::remove(asked);
   std::filesystem::create_directory(asked);
   EXPECT_THROW(store.Read(asked), Failure);
-  EXPECT_THROW(store.Replace(user, "1,1,1\r\n"), Failure);
+  EXPECT_THROW(store.Replace(asked, "1,1,1\r\n"), Failure);
   EXPECT_EQ(files.ReadSettings(), "") << "nothing written";
-  std::ifstream in(user, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "6,7,8\r\n");
-}
-
-TEST(SaverSettings, TheUsersFileByTheBaseDirectoryRules) {
-  const std::filesystem::path installed = "/opt/g/share/glimpt10";
-  struct Case {
-    const char* xdg;
-    const char* home;
-    const char* installed;
-    std::vector<std::filesystem::path> expected;
-  };
-  const Case cases[] = {
-      {"/x/conf", "/home/u", "/opt/g/share/glimpt10",
-       {"/x/conf/glimpt10/SAVEDELA.Y", "/opt/g/share/glimpt10/SAVEDELA.Y"}},
-      {nullptr, "/home/u", "/opt/g/share/glimpt10",
-       {"/home/u/.config/glimpt10/SAVEDELA.Y", "/opt/g/share/glimpt10/SAVEDELA.Y"}},
-      {"", "/home/u", "", {"/home/u/.config/glimpt10/SAVEDELA.Y"}},
-      {"relative", "/home/u", "", {"/home/u/.config/glimpt10/SAVEDELA.Y"}},  // a relative one is ignored
-      {nullptr, nullptr, "/opt/g/share/glimpt10", {"/opt/g/share/glimpt10/SAVEDELA.Y"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SaverSettingsFallbacks(c.xdg, c.home, c.installed, kSettingsFileName), c.expected)
-        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
-  }
-  const std::filesystem::path dir = InstalledSettingsDir();
-  EXPECT_EQ(dir.filename(), "glimpt10");
-  EXPECT_EQ(dir.parent_path().filename(), "share") << dir;
 }
 
 // The whole program started in saver mode with no settings file at all.
 TEST(SaverSettings, TheProgramStartsAndReloadsWithoutAFileAndWritesNone) {
   testing::ShellRun run("", false);
-  SaverHost saver(run.host, {run.dir() / "none" / "SAVEDELA.Y"}, SettingsLine(1000, 20, 5));
+  SaverHost saver(run.host, SettingsLine(1000, 20, 5));
   CycleHost cycle{saver, 1'000'000'000};
   Machine m{cycle};
   m.set_trace(&run.trace);

@@ -6,7 +6,8 @@
 # smaller terminal's notice and the menu again when it grows, Enter ending
 # with exit code 0 and the terminal as it was; a suspension (Ctrl+Z) and
 # SIGTERM in the middle of an effect giving the terminal back too. And
-# --terminal without a terminal: a clear error, exit code 2.
+# --terminal without a terminal: a clear error, exit code 2. And tmux's
+# lock screen (lock-command) running the effects in turn until a key.
 # Usage: terminal_tmux_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -21,6 +22,7 @@ socket="glimpt-test-$$"
 tmux_() { tmux -L "$socket" "$@"; }
 cleanup() {
   tmux_ kill-server 2>/dev/null || true
+  [ -n "${inner:-}" ] && tmux -L "$inner" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -177,8 +179,28 @@ else
   given_back "SIGTERM in an effect"
 fi
 
+# --- tmux's lock screen: a client attached from another tmux, locked ---
+# (docs/terminal.md's lock-command; the outer tmux is the client's terminal.)
+run=$(new_run_dir lock)
+inner="glimpt-test-inner-$$"
+tmux -L "$inner" -f /dev/null new-session -d -s work -x 100 -y 30 "sleep 600"
+tmux -L "$inner" set -g lock-command "cd '$run' && '$binary' --terminal --cycle 1 2>stderr.txt; echo \$? >exit"
+session=lock
+tmux_ -f /dev/null new-session -d -s "$session" -x 110 -y 35 -e TERM=tmux-256color -e COLORTERM=truecolor \
+  "env -u TMUX tmux -L '$inner' attach -t work"
+sleep 1
+tmux -L "$inner" lock-client
+wait_for 5 sh -c "tmux -L '$socket' capture-pane -p -e -t '$session' | grep -q '48;2;'" ||
+  fail "the locked client shows no effect"
+tmux_ send-keys -t "$session" a
+wait_for 10 exited || fail "a key did not end the lock screen's program"
+[ "$(cat "$run/exit" 2>/dev/null)" = 0 ] || fail "the lock screen's program ended with $(cat "$run/exit" 2>/dev/null)"
+[ ! -s "$run/stderr.txt" ] || fail "the lock screen's program said: $(head -c 300 "$run/stderr.txt")"
+wait_for 5 sh -c "tmux -L '$inner' list-clients | grep -q attached" || fail "the client is not back after the lock"
+tmux -L "$inner" kill-server 2>/dev/null || true
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
 fi
-echo "terminal in tmux: menu, F9, F11, notice, suspension, SIGTERM and Enter all as expected"
+echo "terminal in tmux: menu, F9, F11, notice, suspension, SIGTERM, Enter and the lock screen all as expected"

@@ -32,7 +32,10 @@ for size in 1280,1024 777,555; do
   report=$(sed -n 's/.*<pre id="canvas-check">\([^<]*\)<\/pre>.*/\1/p' "$work/dom-$size.html" | head -1)
   exit_code=$(sed -n 's/.*<output id="exit">\([^<]*\)<\/output>.*/\1/p' "$work/dom-$size.html" | head -1)
   echo "window $size: $report (exit ${exit_code:-none})"
-  [ "$exit_code" = 0 ] || fail "window $size: the page ended with '${exit_code:-none}'"
+  if [ "$exit_code" != 0 ]; then
+    fail "window $size: the page ended with '${exit_code:-none}'"
+    [ -n "$exit_code" ] || browser_log_tail "$work/browser-$size.log" >&2
+  fi
   checked=$(sed -n 's/^checked \([0-9]*\) differing.*/\1/p' <<<"$report")
   differing=$(sed -n 's/^checked [0-9]* differing \([0-9]*\).*/\1/p' <<<"$report")
   if [ -z "$checked" ]; then

@@ -3,7 +3,8 @@
 # and text dumps equal the native program's byte for byte: the menu, every
 # effect, a chain of nested handlers, the settings screen with a save and a
 # second load of the page in the same browser profile showing the saved
-# value, and the URL parameters that mirror the command line.
+# value, the URL parameters that mirror the command line, and the page's
+# bounds on its trace and on a key script's dumps.
 # Usage: web_page_headless_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -63,8 +64,11 @@ run_native() {
 compare() {
   local name=$1 native=$2 web=$3
   shift 3
-  [ "$(cat "$web/exit")" = "$(cat "$native/exit")" ] ||
+  if [ "$(cat "$web/exit")" != "$(cat "$native/exit")" ]; then
     fail "$name: the page ended with '$(cat "$web/exit")', the program with $(cat "$native/exit")"
+    # No end at all: the browser's log may say why.
+    [ "$(cat "$web/exit")" != none ] || browser_log_tail "$web/browser.log" >&2
+  fi
   local file
   for file in trace "$@"; do
     local web_file=$web/$file
@@ -84,7 +88,9 @@ check_case() {
   local name=$1 keys=$2 native_options=$3 params=$4
   shift 4
   local query
-  query="speed=max&clock=12:00:00&trace=1&keys=$(url_quote "$keys")"
+  # An option is given once, as on the command line: the case's own clock, else noon.
+  query="speed=max&trace=1&keys=$(url_quote "$keys")"
+  [[ $params == *clock=* ]] || query="$query&clock=12:00:00"
   [ -z "$params" ] || query="$query&$params"
   # shellcheck disable=SC2086
   run_native "$work/$name/native" --keys "$keys" $native_options
@@ -128,6 +134,35 @@ grep -q 'Delay Value is set to:  250 ' "$work/saved/web2/text-reloaded.txt" ||
 run_page "$work/saved/other-profile" "$work/saved/web3" "speed=max&clock=12:00:00&trace=1&keys=quit"
 grep -q '^LoadSettings 1000 20 5$' "$work/saved/web3/trace" || fail "a new profile does not start from 1000,20,5"
 
+# --- A trace past the page's bound (32 MiB; 200 s of F1 write 48 MB): the
+# native trace's first whole lines, then one line that says the trace
+# stopped, and the run goes on to its end.
+long_keys='wait:200s text:after.txt quit'
+run_native "$work/long_trace/native" --effect F1 --keys "$long_keys"
+run_page "$work/long_trace/profile" "$work/long_trace/web" \
+  "speed=max&clock=12:00:00&trace=1&effect=F1&keys=$(url_quote "$long_keys")"
+kept=$(grep -v '^# trace stopped' "$work/long_trace/web/trace" | wc -c)
+stop_line=$(tail -n 1 "$work/long_trace/web/trace")
+[ "$(cat "$work/long_trace/web/exit")" = 0 ] ||
+  fail "long trace: the page ended with '$(cat "$work/long_trace/web/exit")'"
+[ "$stop_line" = "# trace stopped: $kept bytes kept, no more" ] || fail "long trace: the last line is '$stop_line'"
+[ "$kept" -le $((32 << 20)) ] && [ "$kept" -gt $(((32 << 20) - 4096)) ] ||
+  fail "long trace: $kept bytes kept, not up to 32 MiB"
+cmp -s <(head -c "$kept" "$work/long_trace/native/trace") <(head -n -1 "$work/long_trace/web/trace") ||
+  fail "long trace: the lines kept are not the native trace's first ones"
+cmp -s "$work/long_trace/native/after.txt" "$work/long_trace/web/text-after.txt" ||
+  fail "long trace: the run did not go on as the native one did (after.txt differs)"
+
+# --- A key script of the page takes 1000 shot: and text: steps, not one more.
+thousand=$(printf 'text:d.txt %.0s' $(seq 1000))
+run_page "$work/dumps/profile" "$work/dumps/1000" "speed=max&keys=$(url_quote "$thousand")"
+[ "$(cat "$work/dumps/1000/exit")" = 0 ] && [ -f "$work/dumps/1000/text-d.txt" ] ||
+  fail "1000 text: steps: the page ended with '$(cat "$work/dumps/1000/exit")'"
+run_page "$work/dumps/profile" "$work/dumps/1001" "speed=max&keys=$(url_quote "$thousand shot:e")"
+[ "$(cat "$work/dumps/1001/exit")" = 2 ] &&
+  grep -q '1001 shot: and text: steps; the page takes at most 1000' "$work/dumps/1001/dom.html" ||
+  fail "1001 dump steps: the page ended with '$(cat "$work/dumps/1001/exit")', not its refusal"
+
 # --- The same page from a web server (one that only serves files).
 mkdir -p "$work/site"
 cp "$page" "$work/site/glimpt10.html"
@@ -154,6 +189,12 @@ for query in "effect=F11" "speed=0" "clock=25:00:00" "delay=0" "color-speed=480"
   run_page "$work/bad/profile" "$work/bad/$query" "$query"
   [ "$(cat "$work/bad/$query/exit")" = 2 ] || fail "$query: the page ended with '$(cat "$work/bad/$query/exit")', not 2"
 done
+
+# --- A text dump that cannot be written: exit code 1, and the reason why.
+run_page "$work/unwritable/profile" "$work/unwritable/web" "speed=max&keys=$(url_quote 'wait:1s text:nope/x.txt quit')"
+[ "$(cat "$work/unwritable/web/exit")" = 1 ] || fail "text: into a missing folder: exit '$(cat "$work/unwritable/web/exit")'"
+grep -q "cannot write nope/x.txt: No such file or directory" "$work/unwritable/web/dom.html" ||
+  fail "text: into a missing folder: no reason given"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)" >&2

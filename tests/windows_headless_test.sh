@@ -104,6 +104,31 @@ grep -qi 'denied in module SHELL' "$work/readonly/out.txt" || fail "readonly: no
 cmp -s "$work/readonly/SAVEDELA.Y" <(printf '1000,20,5\r\n') || fail "readonly: the file changed"
 ls "$work/readonly" | grep -q '\.tmp$' && fail "readonly: a temporary file was left behind"
 
+# Where the settings live: with no SAVEDELA.Y in the current folder nor in
+# %APPDATA%\Glimpt10, the one beside the program (as the zip has it) is
+# copied there once and used; without that one either, the failure says how
+# to go on.
+appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+appdata_unix=$(winepath -u "$appdata" 2>/dev/null)
+if [ -n "$appdata_unix" ]; then
+  rm -rf "$appdata_unix/Glimpt10"
+  mkdir -p "$work/place/program" "$work/place/cwd"
+  cp "$exe" "$work/place/program/"
+  printf '900,20,5\r\n' >"$work/place/program/SAVEDELA.Y"
+  (cd "$work/place/cwd" && wine "$work/place/program/glimpt10.exe" --headless --keys "F11 wait:5f text:s.txt Enter wait:5f quit" \
+    >out.txt 2>&1) || fail "place: exit $? with the shipped copy beside the program: $(head -c 300 "$work/place/cwd/out.txt")"
+  cmp -s "$appdata_unix/Glimpt10/SAVEDELA.Y" "$work/place/program/SAVEDELA.Y" ||
+    fail "place: %APPDATA%\\Glimpt10\\SAVEDELA.Y was not made from the program's copy"
+  grep -q "900" "$work/place/cwd/s.txt" || fail "place: the settings screen does not show the copied settings"
+  rm -rf "$appdata_unix/Glimpt10"
+  if (cd "$work/place/cwd" && wine "$exe" --headless --keys quit >out.txt 2>&1); then
+    fail "place: a run with no settings anywhere succeeded"
+  fi
+  grep -q -- "--settings-dir DIR" "$work/place/cwd/out.txt" || fail "place: the failure does not say how to go on"
+else
+  fail "place: Wine does not say where %APPDATA% is"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine: a silent install puts the programs, the
 # README and the licences in Program Files and the saver in the system
-# folder, and leaves the current saver alone unless asked (/CURRENT); the
-# uninstaller takes all of it away again; the Start menu entry's settings
+# folder, and leaves the current saver alone unless asked (/CURRENT, twice);
+# the uninstaller takes all of it away again and puts back the saver chosen
+# before, with its on/off setting; the Start menu entry's settings
 # folder (%APPDATA%\Glimpt10) is seeded. The zip holds the two programs,
 # SAVEDELA.Y, the README and the licences. Skipped (exit 77) without Wine, mingw-w64 or NSIS.
 # Usage: windows_installer_test.sh GLIMPT10_BINARY SOURCE_DIR
@@ -34,7 +35,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-current_saver() { wine reg query 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE 2>/dev/null | tr -d '\r' | awk '/SCRNSAVE/ {print $3}'; }
+desktop_value() { wine reg query 'HKCU\Control Panel\Desktop' /v "$1" 2>/dev/null | tr -d '\r' | awk -v v="$1" '$1 == v {print $3}'; }
+current_saver() { desktop_value SCRNSAVE.EXE; }
 
 program_dir="$WINEPREFIX/drive_c/Program Files/Glimpt 10"
 system_scr="$WINEPREFIX/drive_c/windows/system32/glimpt10.scr"
@@ -52,8 +54,16 @@ done
 grep -q '^1000,20,5' "$appdata_settings" 2>/dev/null ||
   fail "install: %APPDATA%\\Glimpt10\\SAVEDELA.Y (the Start menu entry's folder) is not seeded"
 
-wine "$installer" /S /CURRENT || fail "the install with /CURRENT exited with $?"
+# The saver chosen before, switched off: the uninstaller puts both back.
+touch "$WINEPREFIX/drive_c/windows/system32/other.scr"
+wine reg add 'HKCU\Control Panel\Desktop' /v SCRNSAVE.EXE /d 'C:\windows\system32\other.scr' /f >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\Desktop' /v ScreenSaveActive /d 0 /f >/dev/null 2>&1
+# Twice: the second install must not take the first one's saver for the one chosen before.
+for _ in 1 2; do
+  wine "$installer" /S /CURRENT || fail "the install with /CURRENT exited with $?"
+done
 [[ "$(current_saver)" == *'\glimpt10.scr' ]] || fail "/CURRENT: the current saver is '$(current_saver)'"
+[ "$(desktop_value ScreenSaveActive)" = 1 ] || fail "/CURRENT: ScreenSaveActive is '$(desktop_value ScreenSaveActive)'"
 
 # The uninstaller copies itself away and runs from there: wait for its work.
 wine "$program_dir/uninstall.exe" /S || fail "the uninstall exited with $?"
@@ -63,7 +73,9 @@ for _ in $(seq 1 50); do
 done
 [ ! -e "$program_dir/glimpt10.exe" ] || fail "uninstall: glimpt10.exe is still there"
 [ ! -e "$system_scr" ] || fail "uninstall: the system folder's glimpt10.scr is still there"
-[ -z "$(current_saver)" ] || fail "uninstall: the current saver is still '$(current_saver)'"
+[ "$(current_saver)" = 'C:\windows\system32\other.scr' ] ||
+  fail "uninstall: the current saver is '$(current_saver)', not the one chosen before"
+[ "$(desktop_value ScreenSaveActive)" = 0 ] || fail "uninstall: ScreenSaveActive is '$(desktop_value ScreenSaveActive)', not 0 as before"
 
 listing=$(unzip -Z1 "$zip_file")
 for f in glimpt10.exe glimpt10.scr SAVEDELA.Y README.md licences/LICENSE-fonts.txt; do

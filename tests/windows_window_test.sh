@@ -3,8 +3,11 @@
 # reach the program, Print Screen saves a PNG and Alt+Enter goes full screen
 # and back without reaching it; closing the window ends it as Enter at the menu; glimpt10.scr /s
 # covers the screen, lets the first jitter of the mouse pass and ends on a
-# key or a real mouse move; /p lives inside a parent window made here and
-# ends when it goes; /c shows the settings screen and saves to %APPDATA%.
+# key or a real mouse move; /p draws the effects in the little screen of a
+# settings dialog played here, follows it and ends when it goes; /c shows the
+# settings screen and saves to %APPDATA%, /c:HWND in a window owned by HWND;
+# a corrupt settings file makes the saver say why in a message box and end
+# with exit code 1.
 # Skipped (exit 77) without Wine, mingw-w64, Xvfb or xdotool.
 # Usage: windows_window_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
@@ -166,9 +169,10 @@ fi
 wait_exit "$pid" 15
 [ "$code" = 0 ] || fail "/s: exit code $code after a mouse move"
 
-# --- /p: inside the parent window, to its end ---
+# --- /p: in the dialog's little screen, to the dialog's end ---
 (cd "$work" && wine "$win_dir/saver_driver.exe" preview "$(winepath -w "$win_dir/glimpt10.scr")" >preview.txt 2>&1) ||
-  fail "/p: $(cat "$work/preview.txt")"
+  fail "/p: $(tr -d '\r' <"$work/preview.txt" | tr '\n' ';')"
+tr -d '\r' <"$work/preview.txt"
 
 # --- /c: the settings screen, saved to %APPDATA% ---
 (cd "$work" && exec wine "$win_dir/glimpt10.scr" /c >settings.txt 2>&1) &
@@ -188,8 +192,19 @@ wait_exit "$pid" 15
 [ "$code" = 0 ] || fail "/c: exit code $code"
 grep -q '^250,20,5' "$saver_settings" 2>/dev/null || fail "/c: the saved file is '$(cat "$saver_settings" 2>/dev/null)'"
 
+# --- /c:HWND: the settings screen in a window owned by HWND ---
+(cd "$work" && wine "$win_dir/saver_driver.exe" settings "$(winepath -w "$win_dir/glimpt10.scr")" >owned.txt 2>&1) ||
+  fail "/c:HWND: $(tr -d '\r' <"$work/owned.txt" | tr '\n' ';')"
+
+# --- A corrupt settings file: a message box says why, exit code 1 ---
+printf 'garbage\r\n' >"$saver_settings"
+(cd "$work" && wine "$win_dir/saver_driver.exe" failure "$(winepath -w "$win_dir/glimpt10.scr")" /s >failure.txt 2>&1) ||
+  fail "/s with a corrupt settings file: $(tr -d '\r' <"$work/failure.txt" | tr '\n' ';')"
+grep -q '^message box: .*cannot read the settings from .*SAVEDELA.Y' "$work/failure.txt" ||
+  fail "/s with a corrupt settings file: the message box does not say which file: $(tr -d '\r' <"$work/failure.txt" | tr '\n' ';')"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
 fi
-echo "windows window: keys, close, /s, /p and /c behave under Wine"
+echo "windows window: keys, close, /s, /p, /c, /c:HWND and a corrupt saver settings file behave under Wine"

@@ -142,9 +142,12 @@ sleep 0.5
 log="$home/xscreensaver.log"
 [ -s "$log" ] || { cat "$work/daemon.out" >&2; echo "FAIL: xscreensaver wrote no log" >&2; exit 1; }
 if grep -n -i -E 'crash|status [1-9]|X Error|BadWindow|BadDrawable|glimpt10:|core dumped|terminated' "$log" |
-  grep -v -E 'xscreensaver-(auth|systemd)|xscreensaver-gfx exited with SIGTERM' >"$work/log-errors.txt"; then
+  grep -v -E 'xscreensaver-(auth|systemd)|xscreensaver-gfx exited with SIGTERM|glimpt10: made [^ ]* from the shipped settings' >"$work/log-errors.txt"; then
   fail "xscreensaver's log: $(head -c 600 "$work/log-errors.txt")"
 fi
+# The first start gave the user the shipped settings, once.
+cmp -s "$home/.config/glimpt10/SAVEDELA.Y" "$prefix/share/glimpt10/SAVEDELA.Y" ||
+  fail "the user was not given the shipped settings in ~/.config/glimpt10"
 ended=$(grep -c -E 'child pid [0-9]+ \(glimpt10\) exited .*status 0' "$log" || true)
 [ "$ended" -ge 4 ] || fail "xscreensaver's log shows $ended programs ending with status 0, not the 4 or more of the restarts"
 

@@ -9,6 +9,9 @@
 
 #include "display/failure.h"
 #include "display/font.h"
+#include "display/raster_ellipses.h"
+#include "display/raster_fill.h"
+#include "display/raster_lines.h"
 #include "display/verify.h"
 
 namespace glimpt {
@@ -311,11 +314,13 @@ class CommandReader {
       if (negative) Refuse();
       return fallback;
     }
+    // Blanks are ignored between the digits too: "U1 9" is U19.
     int64_t value = 0;
-    while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
+    do {
       value = value * 10 + (text_[pos_++] - '0');
       if (value > 32767) Refuse();
-    }
+      SkipSpaces();
+    } while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])));
     return negative ? -value : value;
   }
   // The value of a "=value;" reference: a decimal real ended by ';' or the end.
@@ -325,6 +330,7 @@ class CommandReader {
     while (pos_ < text_.size() && text_[pos_] != ';') ++pos_;
     std::string number(text_.substr(begin, pos_ - begin));
     if (pos_ < text_.size()) ++pos_;  // the ';'
+    number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
     char* parse_end = nullptr;
     const double value = std::strtod(number.c_str(), &parse_end);
     if (number.empty() || parse_end != number.c_str() + number.size() || !std::isfinite(value)) Refuse();
@@ -334,6 +340,10 @@ class CommandReader {
  private:
   void SkipBlanks() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == ';')) ++pos_;
+  }
+  // Within a number only spaces: a ';' ends it.
+  void SkipSpaces() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
   }
   std::string_view text_;
   size_t pos_ = 0;

@@ -16,7 +16,7 @@
 #include "display/page.h"
 #include "display/palette.h"
 #include "display/pixel_rect.h"
-#include "display/raster.h"
+#include "display/raster_fill.h"
 
 namespace glimpt {
 

@@ -107,6 +107,8 @@ SafeOutput::SafeOutput(const std::filesystem::path& target) {
     fd_ = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) FailWith(errno);
     route_ = Route::InPlace;
+    struct stat opened {};
+    rewritable_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode);
     return;
   }
   RemoveStaleTemporaries(final_);
@@ -125,6 +127,7 @@ SafeOutput::SafeOutput(const std::filesystem::path& target) {
   auto write_in_place = [&] {
     fd_ = old_fd;
     route_ = Route::InPlace;
+    rewritable_ = true;
   };
   if (old_fd >= 0 && old.st_nlink > 1) {
     write_in_place();
@@ -145,6 +148,7 @@ SafeOutput::SafeOutput(const std::filesystem::path& target) {
   }
   temp_ = name;
   fd_ = temp_fd;
+  rewritable_ = true;
   LiveTemporaries().insert(temp_.string());
   mode_t mode = 0;
   if (old_fd >= 0) {
@@ -194,7 +198,8 @@ void SafeOutput::Write(std::string_view bytes) {
     const int error_number = errno;
     // A quit signal ends a write that waits (and one to a pipe whose reader
     // has gone, which is what SIGPIPE announces).
-    if (QuitSignalReceived() && (error_number == EINTR || error_number == EAGAIN || error_number == EPIPE)) {
+    if (QuitSignalReceived() && !wait_through_quit_ &&
+        (error_number == EINTR || error_number == EAGAIN || error_number == EPIPE)) {
       throw ProgramExit{0, true};
     }
     if (error_number == EINTR) continue;
@@ -204,6 +209,19 @@ void SafeOutput::Write(std::string_view bytes) {
       continue;
     }
     FailWith(error_number);
+  }
+}
+
+void SafeOutput::Rewrite(uint64_t offset, std::string_view bytes) {
+  if (!rewritable_) FailWith(ESPIPE);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailWith(errno);
+    }
+    done += static_cast<size_t>(n);
   }
 }
 

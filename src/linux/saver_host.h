@@ -1,26 +1,21 @@
 // Saver mode over the window host: the settings come from saver mode's store
-// (see saver_settings.h), and a window that the screen saver destroyed ends
-// the program as closing a window does, with exit code 0.
+// (see saver_settings.h). (The window host itself ends the program when the
+// screen saver destroys its window.)
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "runner/forwarding_host.h"
 #include "runner/saver_settings.h"
-#include "linux/saver_target.h"
 
 namespace glimpt {
 
 class SaverHost : public ForwardingHost {
  public:
-  SaverHost(Host& window, std::vector<std::filesystem::path> settings_fallbacks, std::string shipped_settings)
-      : ForwardingHost(window),
-        store_(window.Files(), std::move(settings_fallbacks), std::move(shipped_settings)) {}
+  SaverHost(Host& window, std::string shipped_settings)
+      : ForwardingHost(window), store_(window.Files(), std::move(shipped_settings)) {}
 
-  bool QuitRequested() const override { return ForwardingHost::QuitRequested() || SaverWindowVanished(); }
   FileStore& Files() override { return store_; }
 
  private:

@@ -44,8 +44,8 @@ std::optional<SaverTarget> ChooseSaverTarget(const SaverRequest& request);
 
 // The id of the target's window on the X display that $DISPLAY names: the
 // root window of the default screen, or the given window once it is known to
-// exist there. libX11 is loaded at run time (SDL's X11 driver has it in the
-// process already), so the build needs nothing of X11. Throws HostError.
+// exist there and to have pixels to draw on (not an InputOnly window).
+// Throws HostError.
 uint64_t SaverWindowId(const SaverTarget& target);
 
 // The position of the target's screen among the screens of the display,
@@ -61,15 +61,6 @@ struct MonitorRect {
 };
 // The number of the first monitor that holds the point, 0 when none does.
 int MonitorIndexAt(const std::vector<MonitorRect>& monitors, int x, int y);
-
-// From now on an X error about a window or drawable that no longer exists
-// (BadWindow, BadDrawable) is no error: a screen saver destroys its window
-// right after it tells the program to end, and that is a normal end. The
-// handler goes in before SDL's, which hands errors on to it; every other
-// error still ends the process as Xlib's own handler does.
-void TreatAVanishedWindowAsTheEnd();
-// True once such an error has come.
-bool SaverWindowVanished();
 
 // The command line with xscreensaver's single-dash spellings -root,
 // -window, -window-id (also -window-id=ID) and -fps written with two dashes,

@@ -16,14 +16,18 @@
 #include "display/display.h"
 #include "display/frame.h"
 #include "linux/block_output.h"
+#include "linux/gpu_output.h"
+#include "linux/surface_output.h"
+#include "linux/x11_blocks.h"
+#include "linux/x11_errors.h"
+#include "linux/x11_window.h"
 #include "runner/fps_overlay.h"
 #include "runner/host_error.h"
 #include "runner/png_dump.h"
 #include "runner/quit_signals.h"
 #include "runner/real_time_pacer.h"
+#include "runner/screenshot_name.h"
 #include "runner/script_player.h"
-#include "linux/x11_blocks.h"
-#include "linux/x11_window.h"
 
 namespace glimpt {
 
@@ -87,15 +91,11 @@ std::optional<Key> NamedKeyOf(SDL_Keycode sym, bool num_lock) {
 
 bool IsLetterOrDigit(SDL_Keycode sym) { return (sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9); }
 
-// The first glimpt10-NNNN.png not yet in the current directory.
-std::filesystem::path NextScreenshotName(int& counter) {
-  for (;;) {
-    char name[32];
-    std::snprintf(name, sizeof name, "glimpt10-%04d.png", ++counter);
-    std::error_code ec;
-    // A link, even one to nothing, is taken too: it is not a free name.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return name;
-  }
+// The largest scale up to `most` whose window fits width x height; 1 when none does.
+int LargestScaleWithin(int width, int height, int most) {
+  int scale = most;
+  while (scale > 1 && (scale * kBaseWidth > width || scale * kBaseHeight > height)) --scale;
+  return scale;
 }
 
 [[noreturn]] void FailToOpen(const std::string& why) {
@@ -125,9 +125,9 @@ struct WindowHost::Impl {
   int screenshot_counter = 0;
   // Where the window goes when it leaves full screen.
   SDL_Rect windowed{};
-  const Display* display = nullptr;
   ScriptPlayer player;
   std::optional<FpsOverlay> fps;
+  std::function<void()> also_finish;  // when the X connection ends
 
   ~Impl() {
     // The pointer comes back: a root window keeps the cursor it was given.
@@ -136,18 +136,23 @@ struct WindowHost::Impl {
     if (window) SDL_DestroyWindow(window);
     if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    // The window's errors were the last it could cause, and nothing is left to finish.
+    WatchForTheEndOf(0);
+    FinishWhenTheXConnectionEnds({});
   }
 
   void Open(const WindowOptions& options);
   void OpenWindow(const WindowOptions& options, bool gpu);
   void OpenSaverWindow(const SaverTarget& target, bool gpu);
   void OpenOutput(RendererChoice choice, bool gpu);
+  void WatchTheXConnection();
+  void FinishOnConnectionEnd();
   void PresentPicture(const Display& d);
-  void HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses);
-  void HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses);
+  void HandleEvent(const SDL_Event& e, const Display& d, std::vector<KeyPress>& presses);
+  void HandleKeyDown(const SDL_KeyboardEvent& e, const Display& d, std::vector<KeyPress>& presses);
   void HandleText(const char* utf8, std::vector<KeyPress>& presses);
   void ToggleFullscreen();
-  void SaveScreenshot();
+  void SaveScreenshot(const Display& d);
 };
 
 void WindowHost::Impl::Open(const WindowOptions& options) {
@@ -158,6 +163,8 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A saver's window id is an X window's, whatever driver the environment asks for.
   if (options.saver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  // Before SDL's handler, which hands X errors on to it.
+  NoteVanishedWindowsFromNowOn();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FailToOpen(std::string("SDL: ") + SDL_GetError());
   video_started = true;
   // Without a display SDL falls back to drivers that open nothing anyone
@@ -181,6 +188,7 @@ void WindowHost::Impl::Open(const WindowOptions& options) {
     OpenWindow(options, gpu);
   }
   OpenOutput(options.renderer, gpu);
+  WatchTheXConnection();
   if (saver) {
     SDL_ShowCursor(SDL_DISABLE);
     // SDL keeps the desktop's screen saver off while it runs; in saver mode we are part of it.
@@ -212,13 +220,43 @@ void WindowHost::Impl::OpenOutput(RendererChoice choice, bool gpu) {
   if (!output) output = MakeSurfaceOutput(window);
 }
 
+// Once the window and its output are open, so that the handlers are ours,
+// not SDL's: the window that another program may destroy, and the
+// connection that may end under the program.
+void WindowHost::Impl::WatchTheXConnection() {
+  const unsigned long x_window = X11WindowOf(window);
+  if (x_window == 0) return;
+  WatchForTheEndOf(x_window);
+  FinishWhenTheXConnectionEnds([this] { FinishOnConnectionEnd(); });
+}
+
+// What a run has made so far is written before the process ends: Xlib
+// lets no call return once the connection has gone.
+void WindowHost::Impl::FinishOnConnectionEnd() {
+  try {
+    player.EndRecordings();
+  } catch (const HostError& e) {
+    std::fprintf(stderr, "glimpt10: %s\n", e.what());
+  }
+  if (also_finish) also_finish();
+}
+
 void WindowHost::Impl::OpenWindow(const WindowOptions& options, bool gpu) {
+  SDL_Rect usable{};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
   int scale = options.scale;
   if (scale <= 0) {
-    SDL_Rect usable{};
-    const bool fits = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 2 * kBaseWidth &&
-                      usable.h >= 2 * kBaseHeight;
-    scale = fits ? 2 : 1;
+    scale = known ? LargestScaleWithin(usable.w, usable.h, 2) : 1;
+  } else if (known && LargestScaleWithin(usable.w, usable.h, scale) < scale) {
+    // A window larger than the desktop shows part of the picture, and its
+    // title bar may lie out of reach.
+    const int fits = LargestScaleWithin(usable.w, usable.h, scale);
+    std::fprintf(stderr,
+                 "glimpt10: --scale %d makes a window of %d x %d, larger than the desktop's %d x %d; "
+                 "using --scale %d (%d x %d)\n",
+                 scale, scale * kBaseWidth, scale * kBaseHeight, usable.w, usable.h, fits, fits * kBaseWidth,
+                 fits * kBaseHeight);
+    scale = fits;
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (gpu) flags |= SDL_WINDOW_OPENGL;
@@ -255,7 +293,7 @@ void WindowHost::Impl::PresentPicture(const Display& d) {
   needs_redraw = false;
 }
 
-void WindowHost::Impl::HandleEvent(const SDL_Event& e, std::vector<KeyPress>& presses) {
+void WindowHost::Impl::HandleEvent(const SDL_Event& e, const Display& d, std::vector<KeyPress>& presses) {
   switch (e.type) {
     case SDL_QUIT:
       quit = true;
@@ -268,7 +306,7 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& e, std::vector<KeyPress>& pr
       }
       break;
     case SDL_KEYDOWN:
-      HandleKeyDown(e.key, presses);
+      HandleKeyDown(e.key, d, presses);
       break;
     case SDL_TEXTINPUT:
       HandleText(e.text.text, presses);
@@ -278,7 +316,7 @@ void WindowHost::Impl::HandleEvent(const SDL_Event& e, std::vector<KeyPress>& pr
   }
 }
 
-void WindowHost::Impl::HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<KeyPress>& presses) {
+void WindowHost::Impl::HandleKeyDown(const SDL_KeyboardEvent& e, const Display& d, std::vector<KeyPress>& presses) {
   const SDL_Keycode sym = e.keysym.sym;
   const Uint16 mod = e.keysym.mod;
   const bool shift = (mod & KMOD_SHIFT) != 0;
@@ -290,7 +328,7 @@ void WindowHost::Impl::HandleKeyDown(const SDL_KeyboardEvent& e, std::vector<Key
     return;
   }
   if (sym == SDLK_PRINTSCREEN) {
-    if (!e.repeat) SaveScreenshot();
+    if (!e.repeat) SaveScreenshot(d);
     return;
   }
   if (const std::optional<Key> key = NamedKeyOf(sym, (mod & KMOD_NUM) != 0)) {
@@ -324,11 +362,10 @@ void WindowHost::Impl::ToggleFullscreen() {
   needs_redraw = true;
 }
 
-void WindowHost::Impl::SaveScreenshot() {
-  if (!display) return;
-  const std::filesystem::path name = NextScreenshotName(screenshot_counter);
+void WindowHost::Impl::SaveScreenshot(const Display& d) {
+  const std::filesystem::path name = NextScreenshotName({}, screenshot_counter);
   try {
-    WritePngScreenshot(*display, name);
+    WritePngScreenshot(d, name);
     std::printf("glimpt10: screenshot saved as %s\n", name.c_str());
     std::fflush(stdout);
   } catch (const HostError& e) {
@@ -345,7 +382,6 @@ WindowHost::WindowHost(const WindowOptions& options, std::vector<ScriptStep> scr
 WindowHost::~WindowHost() = default;
 
 void WindowHost::Present(const Display& display) {
-  impl_->display = &display;
   impl_->player.NoteChanges(display);
   // The display reports each boundary's changes once; a picture not shown
   // now keeps them for later.
@@ -354,7 +390,8 @@ void WindowHost::Present(const Display& display) {
       !(impl_->fps && impl_->fps->Due(Clock::now()))) {
     return;
   }
-  // Nobody sees a hidden window; it is drawn again when restored.
+  // Nobody sees a hidden window, nor one that is gone; a hidden one is drawn again when restored.
+  if (WatchedWindowVanished()) return;
   if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
   const Clock::time_point now = Clock::now();
   if (!impl_->paced && now - impl_->last_present < kMinUnpacedPresentInterval) return;  // shown at a later frame
@@ -372,18 +409,26 @@ int64_t WindowHost::Pace(int64_t virtual_ns) {
 }
 
 void WindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
-  impl_->display = &display;  // for a Print Screen among the events
   SDL_Event e;
-  while (SDL_PollEvent(&e)) impl_->HandleEvent(e, presses);
+  // A Print Screen among the events saves this display.
+  while (SDL_PollEvent(&e)) impl_->HandleEvent(e, display, presses);
+  // Nobody sees the run any more: it ends as a failure of the host. (A
+  // screen saver's window going is the saver's normal end: QuitRequested.)
+  if (WatchedWindowVanished() && !impl_->saver) throw HostError("the window was destroyed by another program");
   // After the script ends the window stays, with the user at the keys.
   impl_->player.AtFrameBoundary(virtual_ns, display, presses);
 }
 
-// SIGTERM (a screen saver ending us) and SIGINT count as closing the window.
-bool WindowHost::QuitRequested() const { return impl_->quit || impl_->player.quit() || QuitSignalReceived(); }
+// SIGTERM (a screen saver ending us) and SIGINT count as closing the window,
+// and so does a screen saver destroying its window.
+bool WindowHost::QuitRequested() const {
+  return impl_->quit || impl_->player.quit() || QuitSignalReceived() || (impl_->saver && WatchedWindowVanished());
+}
 
 bool WindowHost::Interactive() const { return !impl_->saver; }
 
 ScriptPlayer& WindowHost::script_player() { return impl_->player; }
+
+void WindowHost::AlsoFinishWhenTheDisplayEnds(std::function<void()> finish) { impl_->also_finish = std::move(finish); }
 
 }  // namespace glimpt

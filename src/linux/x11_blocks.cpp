@@ -1,5 +1,6 @@
 #include "linux/x11_blocks.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

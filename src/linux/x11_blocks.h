@@ -4,12 +4,12 @@
 // of ours touches a window-size image.
 #pragma once
 
-#include <SDL.h>
-
 #include <memory>
 #include <string>
 
 #include "linux/window_blocks.h"
+
+struct SDL_Window;
 
 namespace glimpt {
 

@@ -1,5 +1,6 @@
 #include "linux/x11_window.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,6 +25,13 @@ bool HasWindowManager(::Display* display) {
 }
 
 }  // namespace
+
+unsigned long X11WindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
 
 void PlaceWithoutWindowManager(SDL_Window* window, const SDL_Rect& windowed) {
   SDL_SysWMinfo info;

@@ -1,10 +1,14 @@
-// What an SDL window on X11 needs done by hand where no window manager runs
-// (a bare X server, as a kiosk's or a test's).
+// An SDL window's X11 side: its X window, and what needs doing by hand
+// where no window manager runs (a bare X server, as a kiosk's or a test's).
 #pragma once
 
-#include <SDL.h>
+struct SDL_Rect;
+struct SDL_Window;
 
 namespace glimpt {
+
+// The X window of an SDL window; 0 when it is not X11's.
+unsigned long X11WindowOf(SDL_Window* window);
 
 // Without a window manager nobody makes a full-screen window cover the
 // screen, nor gives it back its size after: SDL takes it for the size it

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "record/gif_lzw.h"
 #include "runner/host_error.h"
 
 namespace glimpt {
@@ -24,227 +25,6 @@ constexpr int64_t kLongestDelayCs = 65535;
 
 }  // namespace
 
-// GIF's variable-length LZW, as giflib's encoder does it (a clear code first
-// and when the table is full, codes one bit wider once the next free code
-// needs it), packed into sub-blocks of at most 255 bytes each led by its size.
-class LzwBlocks {
- public:
-  // Codes pixels of min_bits bits (2 to 8) from rows w pixels long, stride apart.
-  void Encode(const uint8_t* pixels, int w, int h, size_t stride, int min_bits) {
-    bytes_.clear();
-    block_start_ = 0;
-    acc_ = 0;
-    used_ = 0;
-    recording_ = false;
-    const uint32_t alphabet = 1u << min_bits;
-    const uint32_t clear = alphabet, eoi = alphabet + 1;
-    // The table from (prefix code, pixel) to code: for few colours a direct
-    // one, each entry stamped with the table's generation (a new stamp empties
-    // it at once); for many an open hash, small enough to stay in the
-    // first-level cache and to empty at each clear code.
-    const bool direct = min_bits <= kMostDirectBits;
-    if (direct) direct_.resize(static_cast<size_t>(kCodes) << min_bits);
-    const auto reset = [&]() {
-      if (direct) {
-        if (++stamp_ == (1u << 20)) {
-          std::fill(direct_.begin(), direct_.end(), 0u);
-          stamp_ = 1;
-        }
-      } else {
-        std::fill(std::begin(hash_), std::end(hash_), kEmpty);
-      }
-      bits_ = min_bits + 1;
-      limit_ = 1u << bits_;
-      next_ = eoi + 1;
-    };
-    // The strings of one pixel repeated, p, pp, ppp..., have their codes in
-    // runs_[p] (as long as the table holds them): a run in the picture
-    // (transparent pixels, a filled area) is followed without a lookup for
-    // each pixel. The codes are the ones the lookups would find.
-    for (uint32_t p = 0; p < alphabet; ++p) runs_[p].assign(1, static_cast<uint16_t>(p));
-    const auto reset_runs = [&]() {
-      for (uint32_t p = 0; p < alphabet; ++p) {
-        if (runs_[p].size() > 1) runs_[p].resize(1);
-      }
-    };
-    reset();
-    Put(clear);
-    bool first = true;
-    uint32_t current = 0;
-    uint32_t run_pixel = 0;  // current is run_pixel repeated run_length times, when run_length > 0
-    size_t run_length = 0;
-    // Rows come in blocks. A block the same as the next is coded from a clear
-    // code and its string ended with it; the next, starting from a clear code
-    // too, then has the same codes, written again without a lookup (a picture
-    // of the same rows, as one of upright stripes, is coded once a block).
-    const int block_rows = std::max(1, kBlockPixels / w);
-    const auto same_rows = [&](int a, int b, int rows) {
-      for (int r = 0; r < rows; ++r) {
-        if (std::memcmp(pixels + static_cast<size_t>(a + r) * stride, pixels + static_cast<size_t>(b + r) * stride,
-                        static_cast<size_t>(w)) != 0) {
-          return false;
-        }
-      }
-      return true;
-    };
-    bool ended = false;     // the string before was ended with its block
-    int recorded_rows = 0;  // the rows of the block before, when its codes are in recorded_
-    int record_until = -1;  // the row after the block being recorded
-    for (int y = 0; y < h; ++y) {
-      if (y % block_rows == 0) {
-        const int rows = std::min(block_rows, h - y);
-        if (ended && recorded_rows == rows && same_rows(y - block_rows, y, rows)) {
-          Put(clear);
-          for (const uint32_t code : recorded_) PutBits(code & 0xfffu, static_cast<int>(code >> 12));
-          y += rows - 1;
-          continue;
-        }
-        // (Not for a block of one pixel only: runs are quick to code already,
-        // and a clear code would cost what the table has learnt.)
-        const uint8_t* top = pixels + static_cast<size_t>(y) * stride;
-        if (y + block_rows < h && std::min(block_rows, h - y - block_rows) == rows &&
-            std::find_if(top, top + w, [&](uint8_t p) { return p != top[0]; }) != top + w &&
-            same_rows(y, y + block_rows, rows)) {
-          if (!first) {
-            if (!ended) Put(current);
-            Put(clear);
-            reset();
-            reset_runs();
-            first = true;
-          }
-          recording_ = true;
-          recorded_.clear();
-          record_until = y + rows;
-          recorded_rows = rows;
-        } else {
-          if (ended) {
-            Put(clear);
-            reset();
-            reset_runs();
-            first = true;
-          }
-          recorded_rows = 0;
-        }
-        ended = false;
-      }
-      const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
-      for (int x = 0; x < w; ++x) {
-        const uint32_t pixel = row[x];
-        if (first) {
-          current = pixel;
-          run_pixel = pixel;
-          run_length = 1;
-          first = false;
-          continue;
-        }
-        if (run_length > 0 && pixel == run_pixel) {
-          size_t run = 1;
-          while (x + static_cast<int>(run) < w && row[x + run] == pixel) ++run;
-          const std::vector<uint16_t>& chain = runs_[pixel];
-          if (run_length + run <= chain.size()) {
-            run_length += run;
-            current = chain[run_length - 1];
-            x += static_cast<int>(run) - 1;
-            continue;
-          }
-          // The longest string of the run known, then the pixel that ends it.
-          x += static_cast<int>(chain.size() - run_length);
-          run_length = chain.size();
-          current = chain.back();
-        }
-        uint32_t* entry;
-        uint32_t value;
-        if (direct) {
-          entry = &direct_[(static_cast<size_t>(current) << min_bits) | pixel];
-          if ((*entry >> 12) == stamp_) {
-            current = *entry & 0xfffu;
-            run_length = 0;
-            continue;
-          }
-          value = stamp_ << 12;
-        } else {
-          const uint32_t key = (current << 8) | pixel;
-          uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
-          while (hash_[slot] != kEmpty && (hash_[slot] >> 12) != key) slot = (slot + 1) & (kHashSize - 1);
-          entry = &hash_[slot];
-          if (*entry != kEmpty) {
-            current = *entry & 0xfffu;
-            run_length = 0;
-            continue;
-          }
-          value = key << 12;
-        }
-        Put(current);
-        if (next_ >= kCodes - 1) {
-          Put(clear);
-          reset();
-          reset_runs();
-        } else {
-          if (run_length > 0 && pixel == run_pixel) runs_[pixel].push_back(static_cast<uint16_t>(next_));
-          *entry = value | next_++;
-        }
-        current = pixel;
-        run_pixel = pixel;
-        run_length = 1;
-      }
-      if (y + 1 == record_until) {
-        Put(current);
-        recording_ = false;
-        ended = true;
-      }
-    }
-    if (!ended) Put(current);
-    Put(eoi);
-    if (used_ > 0) Byte(static_cast<uint8_t>(acc_));
-    if (bytes_.size() > block_start_) bytes_[block_start_] = static_cast<uint8_t>(bytes_.size() - block_start_ - 1);
-  }
-  // The sub-blocks, without the empty block that ends them.
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  static constexpr uint32_t kCodes = 4096;
-  void Put(uint32_t code) {
-    if (recording_) recorded_.push_back(static_cast<uint32_t>(bits_) << 12 | code);
-    PutBits(code, bits_);
-    if (next_ >= limit_ && code < kCodes && bits_ < 12) limit_ = 1u << ++bits_;
-  }
-  void PutBits(uint32_t code, int bits) {
-    acc_ |= code << used_;
-    used_ += bits;
-    while (used_ >= 8) {
-      Byte(static_cast<uint8_t>(acc_));
-      acc_ >>= 8;
-      used_ -= 8;
-    }
-  }
-  void Byte(uint8_t b) {
-    if (bytes_.size() == block_start_) bytes_.push_back(0);  // the size, filled in when known
-    bytes_.push_back(b);
-    if (bytes_.size() - block_start_ == 256) {
-      bytes_[block_start_] = 255;
-      block_start_ = bytes_.size();
-    }
-  }
-  std::vector<uint8_t> bytes_;
-  size_t block_start_ = 0;
-  uint32_t acc_ = 0;
-  int used_ = 0;
-  int bits_ = 0;
-  uint32_t limit_ = 0;
-  uint32_t next_ = 0;
-  static constexpr int kMostDirectBits = 5;
-  static constexpr int kHashBits = 13;
-  static constexpr uint32_t kHashSize = 1u << kHashBits;
-  static constexpr uint32_t kEmpty = ~0u;  // no key is all ones: a prefix code is below 4095
-  uint32_t stamp_ = 0;
-  std::vector<uint32_t> direct_;  // stamp << 12 | code
-  std::array<std::vector<uint16_t>, 256> runs_;
-  static constexpr int kBlockPixels = 32 * 640;
-  bool recording_ = false;
-  std::vector<uint32_t> recorded_;  // the codes of a block: width << 12 | code  // the codes of p, pp, ppp... for each pixel p
-  uint32_t hash_[kHashSize];      // (prefix code << 8 | pixel) << 12 | code
-};
-
 namespace {
 
 bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorType>& b) {
@@ -254,7 +34,7 @@ bool SameColours(const std::vector<GifColorType>& a, const std::vector<GifColorT
 }  // namespace
 
 GifAnimationWriter::GifAnimationWriter(const std::filesystem::path& file)
-    : file_(file) {
+    : file_(file, RecordingFile::Layout::InOrder) {
   int error = 0;
   gif_ = EGifOpen(this, &GifAnimationWriter::WriteBytes, &error);
   if (!gif_) Fail(error);
@@ -285,7 +65,7 @@ void GifAnimationWriter::StopWorkers() {
 }
 
 void GifAnimationWriter::Work() {
-  LzwBlocks lzw;
+  GifLzwCoder lzw;
   for (;;) {
     std::shared_ptr<Coded> frame;
     {
@@ -340,11 +120,13 @@ int GifAnimationWriter::WriteBytes(GifFileType* gif, const GifByteType* bytes, i
   try {
     self->output_.insert(self->output_.end(), bytes, bytes + count);
     if (self->output_.size() >= kOutputBytes) self->FlushOutput();
-  } catch (const HostError& e) {
-    self->write_error_ = e.what();
-    return 0;  // giflib reports a write error; Fail() gives the reason
   } catch (const std::bad_alloc&) {
-    self->write_error_ = "cannot write " + self->file_.path().string() + ": out of memory";
+    self->write_error_ = std::make_exception_ptr(
+        HostError("cannot write " + self->file_.path().string() + ": out of memory"));
+    return 0;
+  } catch (...) {
+    // Nothing may pass through giflib: giflib reports a write error, and Fail() throws this.
+    self->write_error_ = std::current_exception();
     return 0;
   }
   return count;
@@ -357,7 +139,7 @@ void GifAnimationWriter::FlushOutput() {
 }
 
 void GifAnimationWriter::Fail(int gif_error) const {
-  if (!write_error_.empty()) throw HostError(write_error_);
+  if (write_error_) std::rethrow_exception(write_error_);
   const char* why = GifErrorString(gif_error);
   throw HostError("cannot write " + file_.path().string() + ": " + (why ? why : "giflib failed"));
 }
@@ -506,7 +288,25 @@ void GifAnimationWriter::Add(const Display& display, const Frame& picture, const
 }
 
 void GifAnimationWriter::Finish(int64_t end_ns) {
-  if (have_pending_) WritePending(std::max<int64_t>(1, Hundredths(end_ns) - pending_cs_));
+  const int64_t left_cs = Hundredths(end_ns) - pending_cs_;
+  if (have_pending_ && (left_cs >= kShortestDelayCs || !have_written_)) {
+    WritePending(std::max(kShortestDelayCs, left_cs));
+  } else if (have_pending_ && left_cs > 0) {
+    // A last picture shown too briefly is left out: the frame before lasts to the end.
+    bool one_more = false;
+    {
+      std::lock_guard lock(mutex_);
+      Coded& last = *order_.back();
+      if (last.delay_cs + left_cs <= kLongestDelayCs) {
+        last.delay_cs += left_cs;
+      } else {
+        // More than the last frame can say: one more frame that changes nothing.
+        last.delay_cs -= kShortestDelayCs - left_cs;
+        one_more = true;
+      }
+    }
+    if (one_more) WriteImage(0, 0, 1, 1, kShortestDelayCs, written_);
+  }
   have_pending_ = false;
   WriteCoded(true);
   int error = 0;
@@ -597,10 +397,12 @@ void GifAnimationWriter::WriteCoded(bool all) {
     std::shared_ptr<Coded> frame;
     {
       std::unique_lock lock(mutex_);
-      // A bounded number of frames on the way: the program waits for the coders.
+      // A bounded number of frames on the way: the program waits for the
+      // coders. The last one stays until the end or the next one: its delay
+      // may yet grow.
       const bool wait = all ? !order_.empty() : order_.size() > queue_limit_;
       if (wait) coded_.wait(lock, [this] { return order_.front()->done; });
-      if (order_.empty() || !order_.front()->done) return;
+      if (order_.empty() || !order_.front()->done || (!all && order_.size() == 1)) return;
       frame = std::move(order_.front());
       order_.pop_front();
     }

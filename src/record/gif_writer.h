@@ -4,9 +4,12 @@
 // centre, as the window's plain scaler does: no blended edge pixels, so every
 // pixel keeps a colour of the palette). Frame times are in hundredths
 // of a second, each frame starting at its time rounded, so the delays total
-// the virtual time recorded. Browsers slow frames shorter than 2/100 s down
-// to 1/10 s, so a picture shown for less than that gives way to the next one
-// (a GIF shows at most 50 pictures a second). Only the rectangle that
+// the virtual time recorded. Browsers and ffmpeg slow frames shorter than
+// 2/100 s down to 1/10 s, so no frame is shorter than that: a picture shown
+// for less gives way to the next one (a GIF shows at most 50 pictures a
+// second), and a last one that short is left out, the frame before lasting
+// to the end. (Only a recording shorter than that lasts longer than the
+// time recorded: its one frame lasts 2/100 s.) Only the rectangle that
 // changed is written while the palette stays, its unchanged pixels as a
 // transparent index (an index past the palette, the table doubled for it
 // where full). Frames are LZW-coded on worker threads and written in order.
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -97,7 +101,7 @@ class GifAnimationWriter : public AnimationWriter {
   bool have_pending_ = false;
   bool have_written_ = false;
   int64_t pending_cs_ = 0;
-  std::string write_error_;  // why the last write failed
+  std::exception_ptr write_error_;  // why the last write failed
   std::vector<uint8_t> output_;  // bytes on their way to the file, in big writes
   // The frames in the order they are written, and those waiting for a coder.
   std::deque<std::shared_ptr<Coded>> order_;

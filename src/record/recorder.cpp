@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "record/gif_writer.h"
 #include "runner/host_error.h"
@@ -21,6 +27,39 @@ std::string LowerExtension(const std::filesystem::path& file) {
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension;
 }
+
+// Says on standard error that the file is being written, while it is: the
+// program looks as if it had ended. Past a second, a count of the seconds.
+class WritingNotice {
+ public:
+  explicit WritingNotice(const std::filesystem::path& file) : name_(file.string()) {
+    std::fprintf(stderr, "glimpt10: writing %s ...\n", name_.c_str());
+    counter_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      for (int seconds = 1; !done_; ++seconds) {
+        if (done_changed_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; })) break;
+        std::fprintf(stderr, "glimpt10: writing %s ... %d s\n", name_.c_str(), seconds);
+      }
+    });
+  }
+  ~WritingNotice() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_changed_.notify_one();
+    counter_.join();
+  }
+  WritingNotice(const WritingNotice&) = delete;
+  WritingNotice& operator=(const WritingNotice&) = delete;
+
+ private:
+  std::string name_;
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::thread counter_;
+};
 
 }  // namespace
 
@@ -79,7 +118,12 @@ void Recording::FinishAt(int64_t end_ns) {
   writer->Finish(std::max(end_ns, last_boundary_ns_) - start_ns_);
 }
 
-void Recording::Finish() { FinishAt(FrameBoundaryNs(FrameIndexAt(last_boundary_ns_) + 1)); }
+void Recording::Finish() {
+  if (!writer_) return;
+  std::optional<WritingNotice> notice;
+  if (frames_ > 0) notice.emplace(file_);
+  FinishAt(FrameBoundaryNs(FrameIndexAt(last_boundary_ns_) + 1));
+}
 
 std::unique_ptr<FrameRecorder> OpenRecording(const std::string& file) { return std::make_unique<Recording>(file); }
 

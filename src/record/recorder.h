@@ -50,7 +50,8 @@ class Recording : public FrameRecorder {
   // shown from then on is not part of it) and writes the file. Throws HostError.
   void FinishAt(int64_t end_ns) override;
   // Ends the recording when the last picture sampled would give way to the
-  // next, one frame after the last boundary, and writes the file.
+  // next, one frame after the last boundary, and writes the file, at the
+  // end of the program: standard error says so while it is written.
   void Finish() override;
 
   // The pictures added so far.

@@ -1,7 +1,5 @@
 #include "record/webp_writer.h"
 
-#include <webp/mux.h>
-
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -10,6 +8,7 @@
 
 #include "display/scaler.h"
 #include "runner/host_error.h"
+#include "record/webp_container.h"
 #include "record/webp_lossless.h"
 
 namespace glimpt {
@@ -19,10 +18,8 @@ namespace {
 // Milliseconds since the recording began, to the nearest.
 int64_t Milliseconds(int64_t ns) { return (ns + 500'000) / 1'000'000; }
 
-// Browsers show frames of 10 ms and less for 100 ms.
+// Browsers and ffmpeg show frames of 10 ms and less for 100 ms.
 constexpr int64_t kShortestDurationMs = 11;
-// A frame's duration is a 24-bit count of milliseconds.
-constexpr int64_t kLongestDurationMs = (1 << 24) - 1;
 
 // Changes in more rectangles than this are scaled as their bounds.
 constexpr size_t kMostParts = 512;
@@ -61,11 +58,14 @@ PixelRect ChangedRect(const uint32_t* a, const uint32_t* b, int width, PixelRect
 
 }  // namespace
 
-WebpAnimationWriter::WebpAnimationWriter(const std::filesystem::path& file) : file_(file) {
+WebpAnimationWriter::WebpAnimationWriter(const std::filesystem::path& file)
+    : file_(file, RecordingFile::Layout::SizesInHeader) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   // Leave a core to the program; more than four gain little and crowd a desktop.
   const unsigned threads = std::clamp(cores - 1, 1u, 4u);
   queue_limit_ = 2 * threads;
+  // Frames done wait for the one before them: a bounded number of them.
+  in_flight_limit_ = 4 * threads;
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -178,16 +178,96 @@ void WebpAnimationWriter::CopyParts(bool first, std::vector<PixelRect>& parts, J
 void WebpAnimationWriter::Queue(Job job, bool first) {
   std::unique_lock lock(mutex_);
   // A bounded queue: the program waits for the encoders instead of piling up pictures.
-  space_ready_.wait(lock, [this] { return queue_.size() < queue_limit_ || !error_.empty(); });
-  if (!error_.empty()) throw HostError(error_);
+  for (;;) {
+    if (!error_.empty()) throw HostError(error_);
+    TakeDone(lock);
+    if (queue_.size() < queue_limit_ && encoded_.size() < in_flight_limit_) break;
+    space_ready_.wait(lock);
+  }
   Encoded slot;
   slot.at_ms = pending_ms_;
   slot.blend = !first;
   encoded_.push_back(std::move(slot));
-  job.index = encoded_.size() - 1;
+  job.index = next_index_++;
   queue_.push_back(std::move(job));
   lock.unlock();
   work_ready_.notify_one();
+}
+
+void WebpAnimationWriter::TakeDone(std::unique_lock<std::mutex>& lock) {
+  while (!encoded_.empty() && encoded_.front().done && error_.empty()) {
+    Encoded frame = std::move(encoded_.front());
+    encoded_.pop_front();
+    ++first_index_;
+    lock.unlock();
+    Take(std::move(frame));
+    lock.lock();
+  }
+}
+
+void WebpAnimationWriter::Take(Encoded frame) {
+  if (frame.unchanged || full_) return;
+  if (have_held_) {
+    const int64_t duration = frame.at_ms - held_.at_ms;
+    // The held frame and this one must fit in the file (a WebP file holds
+    // 4 GiB): else the held frame lasts to the end.
+    const uint64_t repeats = static_cast<uint64_t>((duration + kLongestFrameMs - 1) / kLongestFrameMs);
+    const uint64_t header = chunks_ == 0 ? kAnimationHeaderBytes : 0;
+    if (file_bytes_ + header + repeats * FrameChunkBytes(held_.bitstream.size()) +
+            FrameChunkBytes(frame.bitstream.size()) > kMostWebpFileBytes) {
+      full_ = true;
+      return;
+    }
+    PutFrame(held_, duration);
+  }
+  held_ = std::move(frame);
+  have_held_ = true;
+}
+
+void WebpAnimationWriter::PutFrame(const Encoded& frame, int64_t duration_ms) {
+  // A picture held longer than one frame can say is the same frame again
+  // (blending it once more changes nothing).
+  do {
+    const int64_t part = std::min(duration_ms, kLongestFrameMs);
+    if (file_bytes_ + (chunks_ == 0 ? kAnimationHeaderBytes : 0) + FrameChunkBytes(frame.bitstream.size()) >
+        kMostWebpFileBytes) {
+      return;
+    }
+    PutChunk(frame, part);
+    duration_ms -= part;
+  } while (duration_ms > 0);
+}
+
+void WebpAnimationWriter::PutChunk(const Encoded& frame, int64_t duration_ms) {
+  ++chunks_;
+  if (chunks_ == 1) {
+    first_ = frame;
+    first_duration_ms_ = duration_ms;
+    file_bytes_ = kAnimationHeaderBytes + FrameChunkBytes(frame.bitstream.size());
+    return;
+  }
+  if (chunks_ == 2) {
+    // The header's file size is written again at the end.
+    const auto header = AnimationHeader(kRecordingWidth, kRecordingHeight, 0);
+    file_.Write(header.data(), header.size());
+    WriteChunk(first_, first_duration_ms_);
+    first_ = Encoded{};
+  }
+  WriteChunk(frame, duration_ms);
+  file_bytes_ = file_.size();
+}
+
+void WebpAnimationWriter::WriteChunk(const Encoded& frame, int64_t duration_ms) {
+  AnimationFrame info;
+  info.x = frame.x;
+  info.y = frame.y;
+  info.width = frame.w;
+  info.height = frame.h;
+  info.duration_ms = duration_ms;
+  info.blend = frame.blend;
+  const auto header = FrameChunkHeader(info, frame.bitstream.size());
+  file_.Write(header.data(), header.size());
+  file_.Write(frame.bitstream.data() + kStillHeaderBytes, frame.bitstream.size() - kStillHeaderBytes);
 }
 
 void WebpAnimationWriter::Work() {
@@ -208,18 +288,23 @@ void WebpAnimationWriter::Work() {
     } catch (const std::exception& e) {
       failure = e.what();
     }
-    std::lock_guard lock(mutex_);
-    if (!failure.empty()) {
-      if (error_.empty()) error_ = "cannot write " + file_.path().string() + ": " + failure;
-      space_ready_.notify_all();
-      continue;
+    {
+      std::lock_guard lock(mutex_);
+      if (!failure.empty()) {
+        if (error_.empty()) error_ = "cannot write " + file_.path().string() + ": " + failure;
+      } else {
+        // encoded_ changes under the lock only.
+        Encoded& slot = encoded_[job.index - first_index_];
+        slot.bitstream = std::move(out.bitstream);
+        slot.x = out.x;
+        slot.y = out.y;
+        slot.w = out.w;
+        slot.h = out.h;
+        slot.unchanged = out.unchanged;
+        slot.done = true;
+      }
     }
-    // encoded_ may grow (and move) under the lock only.
-    Encoded& slot = encoded_[job.index];
-    slot.bitstream = std::move(out.bitstream);
-    slot.x = out.x;
-    slot.y = out.y;
-    slot.unchanged = out.unchanged;
+    space_ready_.notify_one();
   }
 }
 
@@ -278,63 +363,31 @@ void WebpAnimationWriter::Encode(const Job& job, Encoded& out) {
   EncodeQuickLossless(pixels.data(), rect.w, rect.h, rect.w, out.bitstream);
   out.x = rect.x;
   out.y = rect.y;
+  out.w = rect.w;
+  out.h = rect.h;
 }
 
 void WebpAnimationWriter::Finish(int64_t end_ns) {
-  if (have_pending_) SubmitPending();
-  StopWorkers();  // after the queue is done
-  if (!error_.empty()) throw HostError(error_);
-  const std::string name = file_.path().string();
-  std::vector<const Encoded*> frames;
-  for (const Encoded& e : encoded_) {
-    if (!e.unchanged) frames.push_back(&e);
-  }
-  if (frames.empty()) throw HostError("cannot write " + name + ": nothing was recorded");
-  WebPMux* mux = WebPMuxNew();
-  if (!mux) throw HostError("cannot write " + name + ": out of memory");
-  const auto fail = [&](const char* why) {
-    WebPMuxDelete(mux);
-    throw HostError("cannot write " + name + ": " + why);
-  };
-  const WebPMuxAnimParams params{0xff000000u, 0};  // black, looping for ever
-  if (WebPMuxSetAnimationParams(mux, &params) != WEBP_MUX_OK ||
-      WebPMuxSetCanvasSize(mux, kRecordingWidth, kRecordingHeight) != WEBP_MUX_OK) {
-    fail("libwebpmux refused the canvas");
-  }
   const int64_t end_ms = Milliseconds(end_ns);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const Encoded& e = *frames[i];
-    const int64_t next_ms = i + 1 < frames.size() ? frames[i + 1]->at_ms : end_ms;
-    // The last picture lasts at least a millisecond, even in a recording stopped where it began.
-    int64_t duration = std::max<int64_t>(next_ms - e.at_ms, i + 1 < frames.size() ? 0 : 1);
-    // A picture held longer than one frame can say is the same frame again
-    // (blending it once more changes nothing).
-    do {
-      WebPMuxFrameInfo info{};
-      info.bitstream.bytes = e.bitstream.data();
-      info.bitstream.size = e.bitstream.size();
-      info.id = WEBP_CHUNK_ANMF;
-      info.x_offset = e.x;
-      info.y_offset = e.y;
-      info.duration = static_cast<int>(std::min(duration, kLongestDurationMs));
-      info.dispose_method = WEBP_MUX_DISPOSE_NONE;
-      info.blend_method = e.blend ? WEBP_MUX_BLEND : WEBP_MUX_NO_BLEND;
-      if (WebPMuxPushFrame(mux, &info, 0) != WEBP_MUX_OK) fail("libwebpmux refused a frame");
-      duration -= info.duration;
-    } while (duration > 0);
+  // A last picture shown too briefly is left out, unless it is the only one.
+  if (have_pending_ && (end_ms - pending_ms_ >= kShortestDurationMs || !have_queued_)) SubmitPending();
+  StopWorkers();  // after the queue is done
+  std::unique_lock lock(mutex_);
+  TakeDone(lock);
+  if (!error_.empty()) throw HostError(error_);
+  lock.unlock();
+  const std::string name = file_.path().string();
+  if (!have_held_) throw HostError("cannot write " + name + ": nothing was recorded");
+  PutFrame(held_, std::max(end_ms - held_.at_ms, kShortestDurationMs));
+  held_ = Encoded{};
+  if (chunks_ == 1) {
+    // One picture: a still WebP, as it was encoded.
+    file_.Write(first_.bitstream.data(), first_.bitstream.size());
+  } else {
+    const auto header = AnimationHeader(kRecordingWidth, kRecordingHeight, file_.size());
+    file_.Rewrite(0, header.data(), header.size());
   }
-  WebPData data;
-  WebPDataInit(&data);
-  if (WebPMuxAssemble(mux, &data) != WEBP_MUX_OK) fail("libwebpmux cannot put the frames together");
-  WebPMuxDelete(mux);
-  try {
-    file_.Write(data.bytes, data.size);
-    file_.Commit();
-  } catch (...) {
-    WebPDataClear(&data);
-    throw;
-  }
-  WebPDataClear(&data);
+  file_.Commit();
 }
 
 }  // namespace glimpt

@@ -4,13 +4,16 @@
 // its unchanged pixels transparent, blended onto the one before. The
 // rectangles are compared and encoded on worker threads (by our own quick
 // lossless encoder, webp_lossless.h: libwebp's searches far longer for
-// little gain on these pictures) and put together in order by libwebpmux
-// at the end; libwebp's WebPAnimEncoder would compare and search whole
-// pictures one at a time.
+// little gain on these pictures) and go to the file in order as they are
+// done (webp_container.h), so memory stays the same however long the
+// recording; libwebp's WebPAnimEncoder would compare and search whole
+// pictures one at a time, and hold them all.
 // Durations are in milliseconds, each frame starting at its time rounded,
 // so the rounding never adds up and the durations total the virtual time
-// recorded. Browsers show a frame of 10 ms or less for 100 ms, so a picture
-// shown for less than 11 ms gives way to the next one.
+// recorded. Browsers and ffmpeg show a frame of 10 ms or less for 100 ms,
+// so no frame is shorter than 11 ms: a picture shown for less gives way to
+// the next one, and a last one that short is left out, the frame before
+// lasting to the end. A recording of one picture is a still WebP.
 #pragma once
 
 #include <condition_variable>
@@ -54,12 +57,13 @@ class WebpAnimationWriter : public AnimationWriter {
     std::shared_ptr<const Pixels> whole_now;
     std::shared_ptr<const Pixels> whole_before;
   };
-  // An encoded frame: a lossless WebP bitstream of the rectangle at (x, y).
+  // An encoded frame: a still lossless WebP of the rectangle at (x, y).
   struct Encoded {
     std::vector<uint8_t> bitstream;
-    int x = 0, y = 0;
+    int x = 0, y = 0, w = 0, h = 0;
     bool blend = false;
     bool unchanged = false;  // the scaled picture is the one before: no frame
+    bool done = false;       // encoded (or failed)
     int64_t at_ms = 0;
   };
 
@@ -70,6 +74,17 @@ class WebpAnimationWriter : public AnimationWriter {
   void CopyParts(bool first, std::vector<PixelRect>& parts, Job& job, size_t count);
   // Puts the job in the queue (waiting for room); throws HostError.
   void Queue(Job job, bool first);
+  // Takes the frames done at the front of the order (the lock held, and
+  // released while each is taken); throws HostError.
+  void TakeDone(std::unique_lock<std::mutex>& lock);
+  // Takes the next frame in order: the one held before now knows its
+  // duration and goes to the file.
+  void Take(Encoded frame);
+  // Writes the frame, lasting duration_ms (as more than one chunk where one
+  // cannot say so much).
+  void PutFrame(const Encoded& frame, int64_t duration_ms);
+  void PutChunk(const Encoded& frame, int64_t duration_ms);
+  void WriteChunk(const Encoded& frame, int64_t duration_ms);
   void Work();
   static void Encode(const Job& job, Encoded& out);
   void StopWorkers();
@@ -87,7 +102,21 @@ class WebpAnimationWriter : public AnimationWriter {
   PixelRect pending_area_;
   std::vector<PixelRect> pending_parts_;  // scaled rectangles in pending_area_ that hold every change
   int64_t pending_ms_ = 0;
-  std::vector<Encoded> encoded_;  // by index, filled in by the workers
+  // The frames on their way, in order: encoded_[i] is frame first_index_ + i,
+  // filled in by the workers.
+  std::deque<Encoded> encoded_;
+  size_t first_index_ = 0;
+  size_t next_index_ = 0;
+  size_t in_flight_limit_ = 0;
+  // The last frame taken, whose duration the next one tells.
+  Encoded held_;
+  bool have_held_ = false;
+  // The first chunk waits for a second: a recording of one picture is a still.
+  Encoded first_;
+  int64_t first_duration_ms_ = 0;
+  int64_t chunks_ = 0;
+  uint64_t file_bytes_ = 0;  // the file's size once the chunks so far are written
+  bool full_ = false;        // the file holds no more frames: the last one lasts to the end
   std::mutex mutex_;
   std::condition_variable work_ready_;
   std::condition_variable space_ready_;

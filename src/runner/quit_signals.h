@@ -11,13 +11,27 @@
 namespace glimpt {
 
 // Installs the handlers. Interrupted system calls resume (SA_RESTART). A
-// second SIGTERM, SIGINT, SIGHUP or SIGQUIT takes the default action, so a
-// program that no longer reaches its frame boundaries can still be stopped;
-// SIGPIPE stays caught, since every later write to the gone reader raises
-// it again (the write then fails with EPIPE).
+// second SIGTERM, SIGINT, SIGHUP or SIGQUIT ends the program at once (the
+// signal's default action), so a program that no longer reaches its frame
+// boundaries can still be stopped; while an UnfinishedOutput lives, see
+// there. SIGPIPE stays caught, since every later write to the gone reader
+// raises it again (the write then fails with EPIPE).
 void InstallQuitSignals();
 
 // True once a quit signal has arrived after InstallQuitSignals().
 bool QuitSignalReceived();
+
+// Work that ending the program at once would lose (a recording, which is
+// written whole only at its end). While one lives, a second SIGTERM, SIGINT
+// or SIGHUP is only noted (the program says it is still writing), and a
+// third, or a SIGQUIT after the first quit signal, ends the program at once:
+// a stuck program stays stoppable.
+class UnfinishedOutput {
+ public:
+  UnfinishedOutput();
+  ~UnfinishedOutput();
+  UnfinishedOutput(const UnfinishedOutput&) = delete;
+  UnfinishedOutput& operator=(const UnfinishedOutput&) = delete;
+};
 
 }  // namespace glimpt

@@ -21,9 +21,11 @@
 // - Temporary files left by an earlier run that was killed outright are
 //   removed by the next write to the same path.
 // - A write that must wait (a FIFO whose reader is slow) waits in poll(),
-//   so a quit signal ends it: it then throws ProgramExit{0, true}.
+//   so a quit signal ends it: it then throws ProgramExit{0, true} (unless
+//   the writer asked to wait through quit signals).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -48,6 +50,16 @@ class SafeOutput {
   SafeOutput& operator=(const SafeOutput&) = delete;
 
   void Write(std::string_view bytes);
+  // True where bytes already written may be written again (a file, not a
+  // stream): for a header whose sizes are known only at the end.
+  bool CanRewrite() const { return rewritable_; }
+  // Writes bytes over those written from offset on (all of them written
+  // before); only where CanRewrite().
+  void Rewrite(uint64_t offset, std::string_view bytes);
+  // A write that must wait goes on waiting after a quit signal, for work
+  // worth finishing (see UnfinishedOutput): the signals that end the
+  // program at once still end it.
+  void WaitThroughQuitSignals() { wait_through_quit_ = true; }
   // Flushes and puts the new contents in place.
   void Commit();
 
@@ -60,6 +72,8 @@ class SafeOutput {
   Route route_ = Route::Temporary;
   int fd_ = -1;
   bool committed_ = false;
+  bool rewritable_ = false;
+  bool wait_through_quit_ = false;
 };
 
 // Writes bytes as the whole new contents of target through SafeOutput.

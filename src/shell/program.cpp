@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "effects/effects.h"
 #include "shell/main_menu.h"
@@ -125,7 +126,15 @@ void ExitToSystem(Machine& m) {
 
 void RunProgram(Machine& m, const ProgramOptions& options) {
   Shell shell{m, options, {}};
-  LoadShellSettings(shell);
+  try {
+    LoadShellSettings(shell);
+  } catch (Failure& f) {
+    // Nowhere to be found at start: the report says how to go on.
+    if (std::strcmp(f.what(), kFileNotFound) == 0 && !options.missing_settings_hint.empty()) {
+      f.set_detail(options.missing_settings_hint);
+    }
+    throw;
+  }
   for (int key = 1; key <= 10; ++key) m.EnableKeyEvent(key);
   for (int key = 1; key <= 10; ++key) m.BindKeyHandler(key, [&shell, key] { RunHandler(shell, key); });
   m.EnableKeyEvent(11);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "machine/machine.h"
 #include "shell/settings_file.h"
@@ -42,6 +43,9 @@ struct ProgramOptions {
   // after an effect that fails keeps the last good values and says so in
   // one line on standard error. The start still needs the file.
   bool keep_settings_on_reload_failure = false;
+  // Said instead of the file's name when the settings file is missing at
+  // start, where no other place held one (how to go on).
+  std::string missing_settings_hint;
 };
 
 // Runs the program until it ends; it always ends by throwing ProgramExit

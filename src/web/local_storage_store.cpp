@@ -52,8 +52,6 @@ EM_JS(char*, glimpt_storage_error, (), {
   return out;
 });
 
-std::string KeyOf(const std::filesystem::path& file) { return "glimpt10/" + file.generic_string(); }
-
 std::string TakeStorageError() {
   char* text = glimpt_storage_error();
   std::string message = text;
@@ -63,13 +61,17 @@ std::string TakeStorageError() {
 
 }  // namespace
 
+std::string LocalStorageFileStore::EntryName(const std::filesystem::path& file) {
+  return "glimpt10/" + file.generic_string();
+}
+
 void LocalStorageFileStore::LoseStorage(const std::string& why) {
   persistent_ = false;
   storage_problem_ = why;
 }
 
 bool LocalStorageFileStore::SeedWhenAbsent(const std::filesystem::path& file, std::string_view text) {
-  const std::string key = KeyOf(file);
+  const std::string key = EntryName(file);
   if (persistent_) {
     const int length = glimpt_storage_length(key.c_str());
     if (length >= 0) return false;
@@ -82,7 +84,7 @@ bool LocalStorageFileStore::SeedWhenAbsent(const std::filesystem::path& file, st
 }
 
 std::string LocalStorageFileStore::Read(const std::filesystem::path& file) {
-  const std::string key = KeyOf(file);
+  const std::string key = EntryName(file);
   if (persistent_) {
     const int length = glimpt_storage_length(key.c_str());
     if (length == -1) throw Failure(kFileNotFound, kModule);
@@ -97,7 +99,7 @@ std::string LocalStorageFileStore::Read(const std::filesystem::path& file) {
 }
 
 void LocalStorageFileStore::Replace(const std::filesystem::path& file, std::string_view text) {
-  const std::string key = KeyOf(file);
+  const std::string key = EntryName(file);
   if (persistent_) {
     // A refusal (storage full) leaves the old entry as it was.
     if (glimpt_storage_set(key.c_str(), text.data(), static_cast<int>(text.size())) != 0) {

@@ -20,6 +20,8 @@ class LocalStorageFileStore final : public FileStore {
   bool persistent() const { return persistent_; }
   // The browser's words for why its storage could not be used.
   const std::string& storage_problem() const { return storage_problem_; }
+  // The name of file's entry in the browser's storage.
+  static std::string EntryName(const std::filesystem::path& file);
 
   std::string Read(const std::filesystem::path& file) override;
   void Replace(const std::filesystem::path& file, std::string_view text) override;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "web/dom_keys.h"
+#include "runner/dom_keys.h"
 
 namespace glimpt {
 

@@ -1,34 +1,31 @@
 // Glimpt 10 in the browser: the page's URL parameters stand for the command
-// line; the program runs on the web host until it ends, then the page shows
-// the exit code and, for the tests, the trace and the text dumps.
+// line (app/page_query.h reads them through the option table); the program
+// runs on the web host until it ends, then the page shows the exit code, the
+// message the command line would print and, for the tests, the trace and
+// the text dumps.
 #include <emscripten.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "display/failure.h"
-#include "runner/cycle_host.h"
-#include "runner/host_error.h"
-#include "runner/key_script.h"
+#include "app/page_query.h"
+#include "app/program_facts.h"
+#include "app/run_options.h"
+#include "app/run_sequence.h"
+#include "runner/bounded_trace.h"
 #include "machine/machine.h"
+#include "runner/key_script.h"
 #include "shell/program.h"
-#include "shell/settings_file.h"
-#include "web/page_options.h"
+#include "web/page_script_limit.h"
+#include "web/settings_entry_report.h"
 #include "web/web_host.h"
 
 namespace {
-
-constexpr int kExitUsage = 2;
-// What a new browser's settings file holds: the program's shipped settings.
-constexpr const char* kShippedSettings = "1000,20,5\r\n";
 
 EM_JS(char*, glimpt_js_query, (), {
   var text = window.location.search || "";
@@ -44,39 +41,15 @@ EM_JS(void, glimpt_js_publish_text, (const char* id, const char* text, int lengt
   Module.glimpt.publishText(UTF8ToString(id), UTF8ToString(text, length));
 });
 
-EM_JS(void, glimpt_js_finished, (int code, const char* message), {
-  Module.glimpt.finished(code, UTF8ToString(message));
+EM_JS(void, glimpt_js_finished, (int code, const char* message, const char* report), {
+  Module.glimpt.finished(code, UTF8ToString(message), UTF8ToString(report));
 });
-
-// The trace of trace=1, kept for the page: one line per service call.
-class TraceText : public glimpt::TraceSink {
- public:
-  void WriteLine(const std::string& line) override {
-    text_ += line;
-    text_ += '\n';
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 std::string QueryText() {
   char* text = glimpt_js_query();
   std::string query = text;
   std::free(text);
   return query;
-}
-
-// The local time of day now, in hundredths of a second since midnight.
-int64_t LocalClockNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
-  const int64_t hundredths = std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10;
-  return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + hundredths % 100;
 }
 
 // The text: dumps of the script, each as written last, into <pre id="text-NAME">.
@@ -99,53 +72,55 @@ struct Outcome {
 };
 
 Outcome Run() {
-  glimpt::PageOptions options;
+  glimpt::RunOptions options;
   std::vector<glimpt::ScriptStep> script;
   try {
-    options = glimpt::ParsePageQuery(QueryText());
-    script = glimpt::ParseKeyScript(options.keys);
-  } catch (const glimpt::PageOptionError& e) {
-    return {kExitUsage, e.what()};
-  } catch (const glimpt::KeyScriptError& e) {
-    return {kExitUsage, std::string("keys=: ") + e.what()};
+    options = glimpt::ReadPageQuery(QueryText());
+    script = glimpt::KeyScriptOf(options);
+    try {
+      glimpt::CheckPageScriptLimit(script);
+    } catch (const glimpt::KeyScriptError& e) {
+      throw glimpt::UsageError(std::string("key script: ") + e.what());
+    }
+  } catch (const glimpt::UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
+    return {glimpt::kExitUsage, e.what()};
   }
   for (const std::string& name : options.ignored) {
-    std::fprintf(stderr, "glimpt10: ignoring the unknown parameter %s=\n", name.c_str());
+    std::fprintf(stderr, "%s: ignoring the unknown parameter %s=\n", glimpt::kProgramName, name.c_str());
   }
 
+  const glimpt::ProgramOptions program = glimpt::ProgramOptionsOf(options, false);
   glimpt::WebHost host(glimpt::WebHostOptions{options.paced, options.check_canvas}, script);
-  host.storage().SeedWhenAbsent(options.program.settings_file, kShippedSettings);
+  host.storage().SeedWhenAbsent(program.settings_file, glimpt::kShippedSettings);
   if (!host.storage().persistent()) {
     glimpt_js_note(("This browser keeps no storage for the page (" + host.storage().storage_problem() +
                     "): saved settings last until the page is closed.")
                        .c_str());
   }
-  std::unique_ptr<glimpt::CycleHost> cycle;
-  if (options.program.cycle_ns > 0) cycle = std::make_unique<glimpt::CycleHost>(host, options.program.cycle_ns);
-  TraceText trace;
+  // Said before the run, as the failure report it makes waits for a key;
+  // after it again for an entry that broke meanwhile.
+  const bool settings_reported =
+      glimpt::ReportUnreadableSettingsEntry(host.storage(), program.settings_file, glimpt::kShippedSettings);
+  glimpt::BoundedTrace trace;
+  glimpt::RunParts parts;
+  if (options.publish_trace) parts.trace = &trace;
+  parts.program_ended = [&host](const glimpt::Display& display) { host.PresentNow(display); };
+  const glimpt::RunOutcome outcome =
+      glimpt::RunProgramOn(host, program, glimpt::MachineOptionsOf(options), parts);
 
-  Outcome outcome;
-  {
-    const int64_t clock_start = options.clock_start_hundredths ? *options.clock_start_hundredths : LocalClockNow();
-    glimpt::Machine m(cycle ? static_cast<glimpt::Host&>(*cycle) : host,
-                      glimpt::MachineOptions{clock_start, options.speed});
-    if (options.trace) m.set_trace(&trace);
-    try {
-      outcome.code = glimpt::RunToEnd(m, options.program);
-    } catch (const std::exception& e) {
-      // A host error or worse: never success.
-      std::fprintf(stderr, "glimpt10: %s\n", e.what());
-      outcome = {1, e.what()};
-    }
-    host.PresentNow(m.display());
+  if (options.publish_trace) {
+    glimpt_js_publish_text("trace", trace.text().data(), static_cast<int>(trace.text().size()));
   }
-  if (options.trace) glimpt_js_publish_text("trace", trace.text().data(), static_cast<int>(trace.text().size()));
   if (options.check_canvas) {
     const std::string report = host.CanvasCheckReport();
     glimpt_js_publish_text("canvas-check", report.data(), static_cast<int>(report.size()));
   }
   PublishTextDumps(script);
-  return outcome;
+  if (!settings_reported) {
+    glimpt::ReportUnreadableSettingsEntry(host.storage(), program.settings_file, glimpt::kShippedSettings);
+  }
+  return {outcome.code, outcome.report};
 }
 
 }  // namespace
@@ -155,8 +130,11 @@ int main() {
   try {
     outcome = Run();
   } catch (const std::exception& e) {
-    outcome = {1, e.what()};
+    outcome = {glimpt::kExitFailure, e.what()};
   }
-  glimpt_js_finished(outcome.code, outcome.message.c_str());
+  // The message as the command line prints it on standard error.
+  const std::string report = outcome.message.empty() ? std::string() : std::string(glimpt::kProgramName) + ": " +
+                                                                           outcome.message;
+  glimpt_js_finished(outcome.code, outcome.message.c_str(), report.c_str());
   return outcome.code;
 }

@@ -63,7 +63,10 @@ SafeOutput::SafeOutput(const std::filesystem::path& target) {
     std::swprintf(suffix, 16, L"%06u", static_cast<unsigned>(random() % 1000000));
     temp_ = directory / (TemporaryPrefix(final_) + std::to_wstring(GetCurrentProcessId()) + L"-" + suffix);
     fd_ = _wopen(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd_ >= 0) return;
+    if (fd_ >= 0) {
+      rewritable_ = true;
+      return;
+    }
     if (errno != EEXIST) break;
   }
   const int error_number = errno;
@@ -97,6 +100,19 @@ void SafeOutput::Write(std::string_view bytes) {
       throw OutputError(std::strerror(error_number));
     }
     done += static_cast<size_t>(n);
+  }
+}
+
+void SafeOutput::Rewrite(uint64_t offset, std::string_view bytes) {
+  const __int64 end = _lseeki64(fd_, 0, SEEK_CUR);
+  if (!rewritable_ || end < 0 || _lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET) < 0) {
+    throw OutputError(std::strerror(rewritable_ ? errno : ESPIPE));
+  }
+  Write(bytes);
+  if (_lseeki64(fd_, end, SEEK_SET) < 0) {
+    const int error_number = errno;
+    Abandon();
+    throw OutputError(std::strerror(error_number));
   }
 }
 

@@ -38,6 +38,7 @@ SaverCommand ParseSaverArguments(const std::vector<std::wstring>& arguments) {
       break;
     case L'c':
       command.mode = SaverMode::Settings;
+      command.window = WindowNumber(rest);  // 0: a window of no owner's
       break;
     case L'p':
     case L'l':  // an old name for the preview

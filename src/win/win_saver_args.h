@@ -13,7 +13,7 @@ enum class SaverMode { FullScreen, Preview, Settings, Unknown };
 
 struct SaverCommand {
   SaverMode mode = SaverMode::Settings;
-  uintptr_t window = 0;  // the preview's parent window
+  uintptr_t window = 0;  // the preview's parent window; the settings' owner (0: none)
 };
 
 SaverCommand ParseSaverArguments(const std::vector<std::wstring>& arguments);

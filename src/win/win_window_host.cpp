@@ -21,6 +21,7 @@
 #include "runner/png_dump.h"
 #include "runner/quit_signals.h"
 #include "runner/real_time_pacer.h"
+#include "runner/screenshot_name.h"
 #include "runner/script_player.h"
 #include "win/win_text.h"
 
@@ -36,10 +37,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t kWindowClass[] = L"Glimpt10Window";
 constexpr wchar_t kWindowTitle[] = L"Glimpt 10";
+constexpr int kIconResource = 1;
 constexpr int kBaseWidth = 640;
 constexpr int kBaseHeight = 480;
 // Unpaced, virtual frames come far faster than a screen can show them.
 constexpr std::chrono::microseconds kMinUnpacedPresentInterval{1'000'000 / 70};
+// The preview's pictures: a little screen need not show all 70 a second.
+constexpr std::chrono::microseconds kPreviewPresentInterval{1'000'000 / 30};
 // A screen saver ends on a mouse move of more than this many pixels from
 // where the pointer first showed up: the first report and a little jitter
 // are not a person.
@@ -71,16 +75,6 @@ bool IsLetterOrDigit(WPARAM vk) { return (vk >= 'A' && vk <= 'Z') || (vk >= '0' 
 
 bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
-// The first glimpt10-NNNN.png not yet in the current folder.
-std::filesystem::path NextScreenshotName(int& counter) {
-  for (;;) {
-    wchar_t name[32];
-    std::swprintf(name, 32, L"glimpt10-%04d.png", ++counter);
-    std::error_code ec;
-    if (!std::filesystem::exists(name, ec)) return name;
-  }
-}
-
 [[noreturn]] void FailToOpen(const std::string& why) {
   throw HostError("cannot open a window (" + why + "); use --headless to run without one");
 }
@@ -91,8 +85,17 @@ struct Viewport {
   PictureRect picture{};  // in client coordinates
   HBITMAP bitmap = nullptr;
   uint32_t* bits = nullptr;  // top-down XRGB, picture.width a row
+  SharpScaler scaler;
   bool drawn = false;
 };
+
+// Wine draws a process's windows into surfaces of that process's own
+// top-level windows, so a child window of another process's window (the
+// settings dialog's little screen) never reaches its screen.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
 
 BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT rect, LPARAM data) {
   reinterpret_cast<std::vector<RECT>*>(data)->push_back(*rect);
@@ -105,6 +108,10 @@ struct WinWindowHost::Impl {
   WinWindowKind kind = WinWindowKind::Window;
   HWND window = nullptr;
   HWND parent = nullptr;
+  // Under Wine the preview is a window of its own, owned by the parent and
+  // kept over it (see UnderWine); elsewhere a child of the parent.
+  bool preview_on_top = false;
+  RECT preview_rect{};  // where the preview was last put
   HANDLE timer = nullptr;
   bool coarse_timer = false;
   HDC memory_dc = nullptr;
@@ -126,7 +133,8 @@ struct WinWindowHost::Impl {
   bool swallow_char = false;
   std::optional<POINT> first_mouse;
   int screenshot_counter = 0;
-  const Display* display = nullptr;
+  // Print Screen presses among the messages, saved from TakeInput, which has the display.
+  int screenshots_asked = 0;
   ScriptPlayer player;
   std::vector<KeyPress> pending;
 
@@ -152,7 +160,8 @@ struct WinWindowHost::Impl {
   bool HandleKeyDown(UINT message, WPARAM vk, LPARAM l);
   void HandleChar(wchar_t c);
   void ToggleFullscreen();
-  void SaveScreenshot();
+  void FollowParent();
+  void SaveScreenshot(const Display& d);
   bool saver() const { return kind == WinWindowKind::Saver; }
 };
 
@@ -179,7 +188,13 @@ void RegisterWindowClass() {
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // The program's own icon (packaging/windows/glimpt10.rc.in), large and small.
+  wc.hIcon = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, 0, 0,
+                                           LR_DEFAULTSIZE | LR_SHARED));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                             LR_SHARED));
+  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.lpszClassName = kWindowClass;
   if (!RegisterClassExW(&wc)) FailToOpen("RegisterClassEx: " + SystemMessage(GetLastError()));
@@ -227,16 +242,26 @@ void WinWindowHost::Impl::Open(const WinWindowOptions& options) {
       if (!IsWindow(parent)) FailToOpen("the preview's parent window does not exist");
       RECT r{};
       GetClientRect(parent, &r);
-      style = WS_CHILD;
-      x = 0;
-      y = 0;
+      POINT origin{0, 0};
+      preview_on_top = UnderWine();
+      if (preview_on_top) {
+        ClientToScreen(parent, &origin);
+        style = WS_POPUP;
+        ex_style = WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+      } else {
+        style = WS_CHILD;
+      }
+      x = origin.x;
+      y = origin.y;
       width = r.right;
       height = r.bottom;
+      preview_rect = RECT{x, y, x + width, y + height};
       break;
     }
   }
-  CreateWindowExW(ex_style, kWindowClass, kWindowTitle, style, x, y, width, height,
-                  kind == WinWindowKind::Preview ? parent : nullptr, nullptr, instance, this);
+  // A window's owner that has gone meanwhile is no reason not to open.
+  HWND above = kind == WinWindowKind::Saver || !IsWindow(parent) ? nullptr : parent;
+  CreateWindowExW(ex_style, kWindowClass, kWindowTitle, style, x, y, width, height, above, nullptr, instance, this);
   if (!window) FailToOpen("CreateWindowEx: " + SystemMessage(GetLastError()));
   memory_dc = CreateCompatibleDC(nullptr);
   // A high-resolution timer where the system has one; else the whole
@@ -248,7 +273,7 @@ void WinWindowHost::Impl::Open(const WinWindowOptions& options) {
   }
   if (!timer) FailToOpen("CreateWaitableTimer: " + SystemMessage(GetLastError()));
   if (saver()) ShowCursor(FALSE);
-  ShowWindow(window, kind == WinWindowKind::Window ? SW_SHOWNORMAL : SW_SHOW);
+  ShowWindow(window, kind == WinWindowKind::Window ? SW_SHOWNORMAL : kind == WinWindowKind::Saver ? SW_SHOW : SW_SHOWNA);
   if (kind != WinWindowKind::Preview) SetForegroundWindow(window);
   if (kind == WinWindowKind::Window && options.fullscreen) ToggleFullscreen();
   UpdateWindow(window);
@@ -347,27 +372,19 @@ void WinWindowHost::Impl::Draw(const Display& d) {
   }
   std::swap(shown_frame, frame);
   const Frame& source = shown_frame;
+  const PixelRect changed = full ? PixelRect{0, 0, source.width, source.height}
+                                 : PixelRect{left, top, right - left, bottom - top};
   HDC dc = GetDC(window);
+  GdiFlush();  // nothing of GDI's may still be drawing from the bitmaps
   for (Viewport& v : viewports) {
     if (!v.bitmap) continue;
-    ScaleSharp(source.pixels.data(), source.width, source.height, source.width, v.bits, v.picture.width,
-               v.picture.height, v.picture.width);
-    GdiFlush();
-    // The output pixels the changed source pixels cover, and one more each
-    // side for the blended edges.
-    const auto scale_x = [&](int sx) { return static_cast<int>(static_cast<int64_t>(sx) * v.picture.width / source.width); };
-    const auto scale_y = [&](int sy) {
-      return static_cast<int>(static_cast<int64_t>(sy) * v.picture.height / source.height);
-    };
-    const int x0 = std::max(0, scale_x(left) - 1);
-    const int x1 = std::min(v.picture.width, scale_x(right) + 2);
-    const int y0 = std::max(0, scale_y(top) - 1);
-    const int y1 = std::min(v.picture.height, scale_y(bottom) + 2);
-    if (full || !v.drawn) {
-      v.drawn = true;
-    } else {
+    v.scaler.Configure(source.width, source.height, v.picture.width, v.picture.height);
+    // Only the output pixels that the changed source pixels cover.
+    const PixelRect out = v.scaler.Scale(source.pixels.data(), source.width, v.bits, v.picture.width, changed);
+    v.drawn = true;
+    if (!full && !out.empty()) {
       HGDIOBJ old = SelectObject(memory_dc, v.bitmap);
-      BitBlt(dc, v.picture.x + x0, v.picture.y + y0, x1 - x0, y1 - y0, memory_dc, x0, y0, SRCCOPY);
+      BitBlt(dc, v.picture.x + out.x, v.picture.y + out.y, out.w, out.h, memory_dc, out.x, out.y, SRCCOPY);
       SelectObject(memory_dc, old);
     }
   }
@@ -420,7 +437,7 @@ LRESULT WinWindowHost::Impl::HandleMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_KEYUP:
     case WM_SYSKEYUP:
       // Print Screen comes as a key release only.
-      if (w == VK_SNAPSHOT && kind == WinWindowKind::Window) SaveScreenshot();
+      if (w == VK_SNAPSHOT && kind == WinWindowKind::Window) ++screenshots_asked;
       // Releasing Alt or F10 would move the focus to the window menu.
       if (message == WM_SYSKEYUP) return 0;
       break;
@@ -532,11 +549,33 @@ void WinWindowHost::Impl::ToggleFullscreen() {
   needs_redraw = true;
 }
 
-void WinWindowHost::Impl::SaveScreenshot() {
-  if (!display) return;
-  const std::filesystem::path name = NextScreenshotName(screenshot_counter);
+// The preview keeps to the parent's little screen (its size; under Wine its
+// place too, and whether it shows) and ends when the parent has gone.
+void WinWindowHost::Impl::FollowParent() {
+  if (!parent || !IsWindow(parent)) {
+    quit = true;
+    return;
+  }
+  if (!window) return;
+  RECT r{};
+  GetClientRect(parent, &r);
+  POINT origin{0, 0};
+  if (preview_on_top) ClientToScreen(parent, &origin);
+  const RECT wanted{origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+  if (!EqualRect(&wanted, &preview_rect)) {
+    preview_rect = wanted;
+    SetWindowPos(window, nullptr, wanted.left, wanted.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (preview_on_top) {
+    const bool parent_shown = IsWindowVisible(parent) && !IsIconic(GetAncestor(parent, GA_ROOT));
+    if (parent_shown != (IsWindowVisible(window) != FALSE)) ShowWindow(window, parent_shown ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
+void WinWindowHost::Impl::SaveScreenshot(const Display& d) {
+  const std::filesystem::path name = NextScreenshotName({}, screenshot_counter);
   try {
-    WritePngScreenshot(*display, name);
+    WritePngScreenshot(d, name);
     std::printf("glimpt10: screenshot saved as %s\n", name.string().c_str());
     std::fflush(stdout);
   } catch (const HostError& e) {
@@ -555,13 +594,13 @@ WinWindowHost::~WinWindowHost() = default;
 
 void WinWindowHost::Present(const Display& display) {
   Impl& s = *impl_;
-  s.display = &display;
   if (!s.window) return;
   if (display.generation() == s.shown_generation && !s.needs_redraw && !s.layout_changed) return;
   // Nobody sees a minimised window; it is drawn again when restored.
   if (IsIconic(s.window)) return;
   const Clock::time_point now = Clock::now();
   if (!s.paced && now - s.last_present < kMinUnpacedPresentInterval) return;  // shown at a later frame
+  if (s.kind == WinWindowKind::Preview && now - s.last_present < kPreviewPresentInterval) return;
   s.last_present = now;
   s.shown_generation = display.generation();
   s.Draw(display);
@@ -588,10 +627,9 @@ int64_t WinWindowHost::Pace(int64_t virtual_ns) {
 
 void WinWindowHost::TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) {
   Impl& s = *impl_;
-  s.display = &display;  // for a Print Screen among the messages
   s.PumpMessages();
-  // The preview ends when the settings panel's window goes away.
-  if (s.kind == WinWindowKind::Preview && (!s.parent || !IsWindow(s.parent))) s.quit = true;
+  for (; s.screenshots_asked > 0; --s.screenshots_asked) s.SaveScreenshot(display);
+  if (s.kind == WinWindowKind::Preview) s.FollowParent();
   presses.insert(presses.end(), s.pending.begin(), s.pending.end());
   s.pending.clear();
   // After the script ends the window stays, with the user at the keys.

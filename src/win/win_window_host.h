@@ -7,7 +7,8 @@
 //
 // As a screen saver it covers every monitor (a picture on each) and ends on
 // a key, a click or a real mouse move; as a preview it draws into the
-// settings panel's little window until that window goes away.
+// settings panel's little window until that window goes away. A window may
+// have an owner (the screen saver's settings, over the panel that asked).
 #pragma once
 
 #include <windows.h>
@@ -29,7 +30,7 @@ struct WinWindowOptions {
   bool fullscreen = false;
   int scale = 0;              // multiples of 640 x 480; 0: 2 where the desktop fits it, else 1
   bool paced = true;          // false (--speed max): as fast as the host can
-  HWND parent = nullptr;      // the preview's parent window
+  HWND parent = nullptr;      // the preview's parent window; a window's owner (none when not a window)
 };
 
 class WinWindowHost : public Host {

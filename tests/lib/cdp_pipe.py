@@ -8,16 +8,36 @@ import os
 import subprocess
 
 
+class BrowserClosed(EOFError):
+    """The browser ended, or closed its end of the pipe, before it answered."""
+
+
+def log_tail(path, lines=8):
+    """The last lines of the browser's log, without the D-Bus complaints it
+    makes on any machine without a desktop session."""
+    try:
+        with open(path, errors="replace") as log:
+            text = [line.rstrip("\n") for line in log if "dbus" not in line]
+    except OSError as error:
+        return [f"(no log: {error})"]
+    return text[-lines:] or ["(its log is empty)"]
+
+
 class Browser:
-    def __init__(self, argv, **popen_args):
+    """argv: the browser and its flags; log_path: the file that takes what
+    it prints, quoted when it goes away."""
+
+    def __init__(self, argv, log_path):
+        self.log_path = log_path
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
         # Out of the way of 3 and 4, which the redirections below fill.
         to_browser_r, from_browser_w = (self._high(fd) for fd in (to_browser_r, from_browser_w))
         # The browser's fd 3 and 4, by way of a shell's redirections.
         shell = f'exec "$@" 3<&{to_browser_r} 4>&{from_browser_w} {to_browser_r}<&- {from_browser_w}>&-'
-        self.process = subprocess.Popen(["bash", "-c", shell, "browser"] + argv + ["--remote-debugging-pipe"],
-                                        pass_fds=(to_browser_r, from_browser_w), **popen_args)
+        with open(log_path, "w") as log:
+            self.process = subprocess.Popen(["bash", "-c", shell, "browser"] + argv + ["--remote-debugging-pipe"],
+                                            pass_fds=(to_browser_r, from_browser_w), stdout=log, stderr=log)
         os.close(to_browser_r)
         os.close(from_browser_w)
         self._buffer = b""
@@ -34,10 +54,18 @@ class Browser:
         while b"\0" not in self._buffer:
             chunk = os.read(self._from_browser, 1 << 16)
             if not chunk:
-                raise EOFError("the browser closed its pipe")
+                raise BrowserClosed(self._closed_message())
             self._buffer += chunk
         text, self._buffer = self._buffer.split(b"\0", 1)
         return json.loads(text)
+
+    def _closed_message(self):
+        try:
+            code = f"exit code {self.process.wait(timeout=10)}"
+        except subprocess.TimeoutExpired:
+            code = "still running"
+        lines = "\n".join("  | " + line for line in log_tail(self.log_path))
+        return f"the browser closed its pipe ({code}); its last lines:\n{lines}"
 
     def call(self, method, params=None, session=None):
         self._next_id += 1

@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cdp_pipe import Browser  # noqa: E402
+from cdp_pipe import Browser, BrowserClosed  # noqa: E402
 
 chromium, page, work, native_pauses = sys.argv[1:5]
 native_pauses = int(native_pauses)
@@ -23,6 +23,17 @@ extra_flags = sys.argv[5:]
 HIDDEN_RUN_QUERY = "?effect=F9&clock=12:00:00&trace=1&keys=wait%3A12s%20quit"
 HIDDEN_SECONDS = 5
 failures = []
+
+
+def report_closed_browser(kind, error, trace):
+    """A browser gone is told in its own words, not as a trace of this script."""
+    if issubclass(kind, BrowserClosed):
+        print(f"FAIL: {error}", file=sys.stderr)
+    else:
+        sys.__excepthook__(kind, error, trace)
+
+
+sys.excepthook = report_closed_browser
 
 
 def fail(message):
@@ -34,8 +45,7 @@ def open_browser(url, profile):
     flags = ["--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--disable-default-apps", "--disable-gpu", "--user-data-dir=" + profile, "--window-position=0,0",
              "--window-size=1024,768"] + extra_flags
-    log = open(os.path.join(work, os.path.basename(profile) + ".log"), "w")
-    browser = Browser([chromium] + flags + [url], stdout=log, stderr=log)
+    browser = Browser([chromium] + flags + [url], os.path.join(work, os.path.basename(profile) + ".log"))
     deadline = time.time() + 30
     while time.time() < deadline:
         pages = [p for p in browser.pages() if p["url"].startswith("file:")]

@@ -43,36 +43,44 @@ else
   fail "$xml is not installed"
 fi
 
-# The launcher, as the desktop entry starts it, for a user with an empty
-# home: it gets the shipped settings and the program ends with status 0.
+# The program as a user types it in a terminal, from an empty home: the
+# shipped settings are copied into the user's folder and used.
 home=$out/home
 mkdir "$home"
 chown nobody:nogroup "$home" "$out"
-launcher=$R/usr/libexec/glimpt10/glimpt10-launch
-if [ -n "$R" ]; then
-  # Outside the root, the launcher's installed paths are under it.
-  sed "s|/usr/|$R/usr/|g" "$launcher" >"$out/launch"
-  chmod 755 "$out/launch"
-  launcher=$out/launch
-fi
 as_user() {
-  env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$launcher" "$@"
+  (cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$R/usr/bin/glimpt10" "$@")
 }
-if as_user --headless --keys quit >"$out/run.txt" 2>&1; then
-  echo "ok: glimpt10-launch --headless --keys quit exited with 0 from an empty HOME"
+if as_user --headless --keys "F9 wait:1s quit" >"$out/run.txt" 2>&1; then
+  echo "ok: glimpt10 --headless --keys 'F9 wait:1s quit' exited with 0 in an empty HOME"
 else
-  fail "glimpt10-launch --headless --keys quit exited with $?: $(head -c 300 "$out/run.txt")"
+  fail "glimpt10 --headless --keys 'F9 wait:1s quit' exited with $?: $(head -c 300 "$out/run.txt")"
 fi
 cmp -s "$home/.config/glimpt10/SAVEDELA.Y" "$R/usr/share/glimpt10/SAVEDELA.Y" ||
-  fail "the launcher did not give the user the shipped settings"
-# Again with the settings now in place, and the menu it shows.
+  fail "the user was not given the shipped settings in ~/.config/glimpt10"
+grep -q "made $home/.config/glimpt10/SAVEDELA.Y" "$out/run.txt" || fail "the copy was not said: $(head -c 300 "$out/run.txt")"
+# Again with the settings now in place, and the menu it shows; said no more.
 if as_user --headless --keys "wait:5f text:$out/menu.txt quit" >"$out/run.txt" 2>&1; then
-  echo "ok: glimpt10-launch --headless shows the menu and exits with 0"
+  echo "ok: glimpt10 --headless shows the menu and exits with 0"
 else
-  fail "glimpt10-launch --headless exited with $?: $(head -c 300 "$out/run.txt")"
+  fail "glimpt10 --headless exited with $?: $(head -c 300 "$out/run.txt")"
 fi
 grep -q 'Glimpt 10 Screen Saver Program' "$out/menu.txt" 2>/dev/null || fail "the menu was not shown"
+[ ! -s "$out/run.txt" ] || fail "the second run said: $(head -c 300 "$out/run.txt")"
+# A SAVEDELA.Y in the current directory is the one read (a bad one, so the
+# failure shows which was read).
+printf 'x\r\n' >"$home/SAVEDELA.Y"
+chown nobody:nogroup "$home/SAVEDELA.Y"
+if as_user --headless --keys quit >"$out/run.txt" 2>&1; then
+  fail "a bad SAVEDELA.Y in the current directory was not read"
+fi
+rm -f "$home/SAVEDELA.Y"
+# An explicit empty --settings-dir is the current directory only: the failure.
+if as_user --settings-dir "" --headless --keys quit >"$out/run.txt" 2>&1; then
+  fail "--settings-dir '' found a settings file"
+fi
+grep -q 'File not found' "$out/run.txt" || fail "--settings-dir '' said: $(head -c 300 "$out/run.txt")"
 
 rm -rf "$out"
 if [ "$failures" -ne 0 ]; then

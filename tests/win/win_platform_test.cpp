@@ -1,9 +1,14 @@
 // The Windows parts that a unit test can reach: the settings store's
-// replacement and refusals, and the screen saver's command line.
+// replacement and refusals, the screen saver's command line, and the copy
+// of standard error that its message box shows.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +19,7 @@
 #include "test_support.h"
 #include "win/win_file_store.h"
 #include "win/win_saver_args.h"
+#include "win/win_stderr_copy.h"
 
 namespace glimpt {
 namespace {
@@ -95,7 +101,9 @@ TEST(SaverArguments, TheWaysWindowsAndPeopleWriteThem) {
       {{L"/S"}, SaverMode::FullScreen, 0},
       {{L"-s"}, SaverMode::FullScreen, 0},
       {{L"/c"}, SaverMode::Settings, 0},
-      {{L"/c:4242"}, SaverMode::Settings, 0},
+      {{L"/c:4242"}, SaverMode::Settings, 4242},
+      {{L"/c", L"77"}, SaverMode::Settings, 77},
+      {{L"/c:x"}, SaverMode::Settings, 0},  // no owner, but still the settings
       {{L"/p", L"1234"}, SaverMode::Preview, 1234},
       {{L"/P:99"}, SaverMode::Preview, 99},
       {{L"/p"}, SaverMode::Unknown, 0},
@@ -112,6 +120,60 @@ TEST(SaverArguments, TheWaysWindowsAndPeopleWriteThem) {
     EXPECT_EQ(command.mode, c.mode) << std::string(first.begin(), first.end());
     EXPECT_EQ(command.window, c.window) << std::string(first.begin(), first.end());
   }
+}
+
+// Standard error into a file of the test's own for as long as it lives.
+class StderrIntoFile {
+ public:
+  explicit StderrIntoFile(const std::filesystem::path& file) {
+    std::fflush(stderr);
+    saved_ = _dup(2);
+    const int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    _dup2(fd, 2);
+    _close(fd);
+  }
+  ~StderrIntoFile() {
+    std::fflush(stderr);
+    _dup2(saved_, 2);
+    _close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(StderrCopy, PassesEverythingOnAndKeepsOnlyTheLastBytes) {
+  testing::TempDir dir;
+  const std::string filler(StderrCopy::kKeptBytes, '.');
+  std::string kept;
+  {
+    StderrIntoFile into(dir / "stderr.txt");
+    StderrCopy copy;
+    std::fprintf(stderr, "an early line\n");
+    std::fputs(filler.c_str(), stderr);
+    std::fprintf(stderr, "\nthe failure report\n");
+    kept = copy.Finish();
+  }
+  EXPECT_EQ(Contents(dir / "stderr.txt"), "an early line\n" + filler + "\nthe failure report\n");
+  EXPECT_EQ(kept.size(), StderrCopy::kKeptBytes);
+  EXPECT_EQ(kept.find("an early line"), std::string::npos);
+  EXPECT_EQ(kept.substr(kept.size() - 20), "\nthe failure report\n");
+}
+
+TEST(StderrCopy, GivesStandardErrorBack) {
+  testing::TempDir dir;
+  {
+    StderrIntoFile into(dir / "stderr.txt");
+    StderrCopy first;
+    std::fprintf(stderr, "during\n");
+    EXPECT_EQ(first.Finish(), "during\n");
+    std::fprintf(stderr, "after\n");
+    // A second copy takes standard error as the first one left it.
+    StderrCopy second;
+    std::fprintf(stderr, "again\n");
+    EXPECT_EQ(second.Finish(), "again\n");
+  }
+  EXPECT_EQ(Contents(dir / "stderr.txt"), "during\nafter\nagain\n");
 }
 
 }  // namespace

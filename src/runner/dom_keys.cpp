@@ -1,4 +1,4 @@
-#include "web/dom_keys.h"
+#include "runner/dom_keys.h"
 
 #include <array>
 #include <string>

@@ -1,5 +1,6 @@
-// The browser's key names (KeyboardEvent.key) as the program's key presses.
-// Kept free of any browser header so that it is tested natively.
+// The browser's key names (KeyboardEvent.key) as the program's key presses,
+// for the web page's host. Here, free of any browser header, so that it is
+// tested natively (tests/dom_keys_test.cpp) beside the key scripts' names.
 #pragma once
 
 #include <optional>
