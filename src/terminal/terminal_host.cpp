@@ -325,6 +325,4 @@ bool TerminalHost::QuitRequested() const { return impl_->gone || impl_->player.q
 
 ScriptPlayer& TerminalHost::script_player() { return impl_->player; }
 
-GraphicsKind TerminalHost::graphics() const { return impl_->kind; }
-
 }  // namespace glimpt

@@ -42,7 +42,6 @@ class TerminalHost : public Host {
   bool Interactive() const override { return true; }
   FileStore& Files() override { return files_; }
   ScriptPlayer& script_player();
-  GraphicsKind graphics() const;
 
  private:
   struct Impl;
