@@ -249,8 +249,9 @@ void TerminalSession::TakeOver(bool enter_screen) {
   if (enter_screen) {
     WriteAll(output_fd_, kTakeOver, sizeof kTakeOver - 1, kGiveBackWaitMs);
   } else {
-    // Still on the alternate screen: only the modes a shell may have changed.
-    constexpr char kModes[] = "\x1b[?1036h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+    // Still on the alternate screen: only the modes a shell may have
+    // changed, after the end of whatever picture was cut off.
+    constexpr char kModes[] = "\x1b\\\x1b[?1036h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
     WriteAll(output_fd_, kModes, sizeof kModes - 1, kGiveBackWaitMs);
   }
 }
@@ -379,7 +380,10 @@ bool TerminalSession::TakeContinued() {
   if (!continued) return false;
   continued = 0;
   // Stopped and continued from outside (SIGSTOP): a shell may have set
-  // the tty modes of its own meanwhile.
+  // the tty modes of its own meanwhile. All is drawn anew, so what was
+  // still to be sent is not.
+  output_.clear();
+  output_sent_ = 0;
   TakeOver(false);
   return true;
 }
