@@ -2,7 +2,6 @@
 // host (a window, saver mode's window, the terminal, or none) and the run.
 // With no options it is the program as it always was, in a window.
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -22,8 +21,6 @@
 #include "machine/machine.h"
 #include "record/recorder.h"
 #include "runner/headless_host.h"
-#include "runner/host_error.h"
-#include "runner/quit_signals.h"
 #include "runner/saver_rotation.h"
 #include "runner/trace_file.h"
 #include "terminal/terminal_host.h"
@@ -156,26 +153,10 @@ int Run(const glimpt::RunOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimpt::RunOptions options;
-  try {
-    // xscreensaver's -root, -window-id and -fps as --root, --window-id and --fps.
-    std::vector<std::string> arguments = glimpt::WithDoubleDashSaverOptions(argc, argv);
-    if (!arguments.empty()) arguments.erase(arguments.begin());
-    options = glimpt::ReadCommandLine(glimpt::Door::Linux, arguments);
-  } catch (const glimpt::UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitUsage;
-  }
-  if (options.help) {
-    std::fputs(glimpt::HelpText(glimpt::Door::Linux).c_str(), stdout);
-    return glimpt::kExitSuccess;
-  }
-  if (options.version) {
-    std::fputs(glimpt::VersionText().c_str(), stdout);
-    return glimpt::kExitSuccess;
-  }
-  glimpt::InstallQuitSignals();
-  try {
+  // xscreensaver's -root, -window-id and -fps as --root, --window-id and --fps.
+  std::vector<std::string> arguments = glimpt::WithDoubleDashSaverOptions(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return glimpt::RunCommandLine(glimpt::Door::Linux, arguments, [](const glimpt::RunOptions& options) {
     if (options.terminal) {
       try {
         glimpt::TerminalSession::RequireTerminal();
@@ -184,14 +165,5 @@ int main(int argc, char** argv) {
       }
     }
     return Run(options);
-  } catch (const glimpt::ProgramExit& e) {
-    // A quit signal while the key script was still being read.
-    return e.code;
-  } catch (const glimpt::UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitUsage;
-  } catch (const glimpt::HostError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitFailure;
-  }
+  });
 }
