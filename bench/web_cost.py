@@ -1,22 +1,36 @@
 #!/usr/bin/env python3
-"""What the web page costs under Xvfb, against the native window on the same
-display and against an empty page animating a canvas at 70 Hz (the floor a
-browser cannot go below): CPU in % of one core of the whole browser (every
-process of its tree) or of the program, and of the X server, at the menu and
-while each effect runs. Also the page's time to its first frame and the
-sizes of the page and of the WebAssembly inside it, plain and gzipped.
+"""What the web page costs under Xvfb, like for like: CPU in % of one core of
+the whole browser (every process of its tree) and of the X server, at the
+menu and while each effect runs, beside two references measured in turn
+with it:
+  floor:  the same browser showing an empty page whose canvas has the page's
+          own size in device pixels (read from the page) and changes one
+          pixel at 70 Hz: what a browser costs to show such a canvas at all;
+  native: the program's own window sized to the page's picture, drawn by
+          the same software scaler.
+Each case is measured RUNS times, floor, page and native in turn, and
+printed as the median with the spread (lowest-highest) of the runs. The
+figure that counts is (page - floor) / native: what the page adds to the
+browser's own cost, in native windows. Also the page's wake-ups a second
+(each time the program was let run again), its time to its first frame and
+the sizes of the page and of the WebAssembly inside it.
 
-  bench/web_cost.py [--seconds N] [--page build-web/glimpt10.html]
-                    [--binary build/glimpt10] [SCREENS...]   (menu F1 ... F10)
+Everything is pinned: the X server to --xvfb-cpu, the browser's tree and
+the native program to --cpus (pick cores that nothing else uses now).
 
-Goal: the page no more than twice the native window's CPU for any effect,
-and the menu idle."""
+  bench/web_cost.py [--seconds N] [--runs N] [--cpus LIST] [--xvfb-cpu N]
+                    [--page build-web/glimpt10.html] [--binary build/glimpt10] [SCREENS...]
+                    (menu F1 ... F10; default all)
+
+Goals: (page - floor) / native at most 1.5 for every effect; the still menu
+without wake-ups."""
 import argparse
 import base64
 import gzip
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -27,13 +41,16 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "lib"))
 from cdp_pipe import Browser  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
-WINDOW = ("1280", "1024")
+SCREEN = (1280, 1024)
 
+# Filled in with the page's canvas size in device pixels and in CSS pixels.
+# Its context is the page's: opaque.
 FLOOR_PAGE = """<!doctype html><title>Floor</title>
-<style>html,body{margin:0;height:100%;background:#000}canvas{display:block;margin:auto;width:1280px;height:960px}</style>
-<canvas width="640" height="480"></canvas><script>
-var c = document.querySelector('canvas').getContext('2d'), n = 0;
-function frame() { c.fillStyle = (n++ & 1) ? '#000' : '#00a'; c.fillRect(n % 640, 0, 1, 1); setTimeout(frame, 1000 / 70); }
+<style>html,body{{margin:0;height:100%;background:#000;display:flex;align-items:center;justify-content:center}}
+canvas{{display:block;width:{css_width}px;height:{css_height}px}}</style>
+<canvas width="{width}" height="{height}"></canvas><script>
+var c = document.querySelector('canvas').getContext('2d', {{alpha: false}}), n = 0;
+function frame() {{ c.fillStyle = (n++ & 1) ? '#000' : '#00a'; c.fillRect(n % {width}, 0, 1, 1); setTimeout(frame, 1000 / 70); }}
 frame();
 </script>"""
 
@@ -66,7 +83,7 @@ def ticks(pid):
 
 
 def cpu_percent(root, xvfb_pid, seconds):
-    """CPU of the tree under root and of the X server over seconds, in % of one core."""
+    """CPU of the tree under root plus the X server's over seconds, in % of one core."""
     tree = descendants(root)
     a = {pid: ticks(pid) for pid in tree}
     ax = ticks(xvfb_pid)
@@ -81,44 +98,90 @@ def cpu_percent(root, xvfb_pid, seconds):
     for pid in descendants(root):  # processes started meanwhile
         if pid not in a and ticks(pid) is not None:
             used += ticks(pid)
-    return used / TICKS / (t1 - t0) * 100, (ticks(xvfb_pid) - ax) / TICKS / (t1 - t0) * 100
+    return (used + ticks(xvfb_pid) - ax) / TICKS / (t1 - t0) * 100
 
 
-def chromium_argv(work, name):
+def chromium_argv(work, name, cpus):
     profile = os.path.join(work, "profile-" + name)
     shutil.rmtree(profile, ignore_errors=True)
-    argv = [shutil.which("chromium"), "--no-first-run", "--disable-background-networking",
+    argv = ["taskset", "-c", cpus, shutil.which("chromium"), "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--disable-default-apps", "--disable-gpu",
-            "--user-data-dir=" + profile, "--window-position=0,0", f"--window-size={WINDOW[0]},{WINDOW[1]}"]
+            "--user-data-dir=" + profile, "--window-position=0,0", f"--window-size={SCREEN[0]},{SCREEN[1]}"]
     if os.getuid() == 0:
         argv.append("--no-sandbox")
     return argv
 
 
-def measure_browser(work, name, url, settle, seconds, xvfb_pid, first_frame=False):
-    log = open(os.path.join(work, name + ".log"), "w")
-    browser = Browser(chromium_argv(work, name) + [url], stdout=log, stderr=log)
+def open_page(work, name, url, cpus):
+    browser = Browser(chromium_argv(work, name, cpus) + [url], os.path.join(work, name + ".log"))
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        pages = [p for p in browser.pages() if p["url"].startswith("file:")]
+        if pages:
+            return browser, browser.attach(pages[0]["targetId"])
+        time.sleep(0.1)
+    browser.close()
+    raise RuntimeError(f"the browser showed no page for {url}")
+
+
+def wait_for(browser, session, expression, seconds=30):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = browser.evaluate(session, expression)
+        if value:
+            return value
+        time.sleep(0.1)
+    raise RuntimeError(f"the page never gave {expression}")
+
+
+FIRST_FRAME = "(document.getElementById('first-frame-ms') || {}).textContent"
+# Pages before the counter count none.
+WAKE_UPS = "Module.glimpt.wakeUps === undefined ? null : Module.glimpt.wakeUps"
+
+
+def measure_page(work, name, url, settle, seconds, xvfb_pid, cpus):
+    """CPU %, wake-ups a second and the first frame's time of the page at url."""
+    browser, session = open_page(work, name, url, cpus)
     try:
-        first = None
-        if first_frame:
-            deadline = time.time() + 30
-            while time.time() < deadline and first is None:
-                pages = [p for p in browser.pages() if p["url"].startswith("file:")]
-                if pages:
-                    session = browser.attach(pages[0]["targetId"])
-                    first = browser.evaluate(session, "(document.getElementById('first-frame-ms') || {}).textContent")
-                time.sleep(0.1)
+        first = wait_for(browser, session, FIRST_FRAME)
         time.sleep(settle)
-        return cpu_percent(browser.process.pid, xvfb_pid, seconds) + (first,)
+        before, t0 = browser.evaluate(session, WAKE_UPS), time.time()
+        cpu = cpu_percent(browser.process.pid, xvfb_pid, seconds)
+        after, t1 = browser.evaluate(session, WAKE_UPS), time.time()
+        return cpu, float("nan") if before is None else (after - before) / (t1 - t0), first
     finally:
         browser.close()
 
 
-def measure_native(work, binary, args, settle, seconds, xvfb_pid):
-    env = dict(os.environ, SDL_VIDEODRIVER="x11")
-    process = subprocess.Popen([binary] + args, cwd=work, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+def measure_floor(work, settle, seconds, xvfb_pid, cpus):
+    browser, _ = open_page(work, "floor", "file://" + work + "/floor.html", cpus)
     try:
+        time.sleep(settle)
+        return cpu_percent(browser.process.pid, xvfb_pid, seconds)
+    finally:
+        browser.close()
+
+
+def canvas_size(work, page, cpus):
+    """The page's canvas in device pixels, and the device pixel ratio."""
+    browser, session = open_page(work, "probe", "file://" + page, cpus)
+    try:
+        wait_for(browser, session, FIRST_FRAME)
+        return browser.evaluate(session, "[Module.canvas.width, Module.canvas.height, window.devicePixelRatio || 1]")
+    finally:
+        browser.close()
+
+
+def measure_native(work, binary, args, size, settle, seconds, xvfb_pid, cpus):
+    """The program's window moved to the corner and sized to size (the page's picture)."""
+    env = dict(os.environ, SDL_VIDEODRIVER="x11")
+    process = subprocess.Popen(["taskset", "-c", cpus, binary, "--renderer", "software"] + args, cwd=work, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^Glimpt 10$"], capture_output=True,
+                                text=True, timeout=20).stdout.split()[0]
+        subprocess.run(["xdotool", "windowmove", window, "0", "0", "windowsize", window, str(size[0]), str(size[1])],
+                       check=True, timeout=20)
         time.sleep(settle)
         return cpu_percent(process.pid, xvfb_pid, seconds)
     finally:
@@ -126,12 +189,13 @@ def measure_native(work, binary, args, settle, seconds, xvfb_pid):
         process.wait()
 
 
-def start_xvfb(work):
+def start_xvfb(cpu):
     """An X server of its own; tried again when the display it reports takes no client."""
     for _ in range(5):
         read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten",
-                                 "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb = subprocess.Popen(["taskset", "-c", cpu, "Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"], pass_fds=(write_fd,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         # The server writes the number and its line end apart, and dies when
         # the pipe is closed between them (seen with everything on one core).
@@ -162,10 +226,19 @@ def print_sizes(page):
         print(f"wasm: {len(wasm)} bytes, {len(gzip.compress(wasm, 9))} gzipped")
 
 
+def spread(values, digits=1):
+    """The median and the spread of the runs: 12.3 (11.9-12.8)."""
+    return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=8)
-    parser.add_argument("--settle", type=float, default=3)
+    # Long enough for the browser to have compiled the WebAssembly at its top tier.
+    parser.add_argument("--settle", type=float, default=8)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--cpus", default="11-13", help="cores of the browser and of the native program")
+    parser.add_argument("--xvfb-cpu", default="14", help="the X server's core")
     parser.add_argument("--page", default=os.path.join(HERE, "..", "build-web", "glimpt10.html"))
     parser.add_argument("--binary", default=os.path.join(HERE, "..", "build", "glimpt10"))
     parser.add_argument("screens", nargs="*")
@@ -178,23 +251,36 @@ def main():
     work = tempfile.mkdtemp(prefix="glimpt-web-cost-")
     with open(os.path.join(work, "SAVEDELA.Y"), "w", newline="") as f:
         f.write("1000,20,5\r\n")
-    with open(os.path.join(work, "floor.html"), "w") as f:
-        f.write(FLOOR_PAGE)
-    xvfb = start_xvfb(work)
+    xvfb = start_xvfb(options.xvfb_cpu)
     try:
-        floor, floor_x, _ = measure_browser(work, "floor", "file://" + work + "/floor.html", options.settle,
-                                            options.seconds, xvfb.pid)
-        print(f"floor (empty page, canvas at 70 Hz): browser {floor:.1f} %, Xvfb {floor_x:.1f} %")
-        print(f"{'screen':8} {'page %':>8} {'+Xvfb':>7} {'native %':>9} {'+Xvfb':>7} {'ratio':>6} {'first frame ms':>15}")
+        width, height, ratio = canvas_size(work, page, options.cpus)
+        with open(os.path.join(work, "floor.html"), "w") as f:
+            f.write(FLOOR_PAGE.format(width=width, height=height, css_width=width / ratio, css_height=height / ratio))
+        load = os.getloadavg()
+        print(f"canvas {width} x {height} device pixels (ratio {ratio}); browser and native on cores {options.cpus},"
+              f" Xvfb on {options.xvfb_cpu}; {options.runs} runs of {options.seconds:g} s; load {load[0]:.1f}")
+        print("CPU in % of one core, X server included: median (lowest-highest)")
+        print(f"{'screen':7} {'floor':>17} {'page':>17} {'native':>17} {'(page-floor)/native':>21}"
+              f" {'wake-ups/s':>11} {'first ms':>9}")
         for screen in screens:
             query = "" if screen == "menu" else "?effect=" + screen
-            web, web_x, first = measure_browser(work, screen, "file://" + page + query, options.settle,
-                                                options.seconds, xvfb.pid, first_frame=True)
-            native, native_x = measure_native(work, binary, [] if screen == "menu" else ["--effect", screen],
-                                              options.settle, options.seconds, xvfb.pid)
-            ratio = (web + web_x) / max(native + native_x, 0.1)
-            print(f"{screen:8} {web:8.1f} {web_x:7.1f} {native:9.1f} {native_x:7.1f} {ratio:6.2f} {first or '-':>15}",
-                  flush=True)
+            floors, pages, natives, ratios, wakes, firsts = [], [], [], [], [], []
+            for _ in range(options.runs):
+                floors.append(measure_floor(work, options.settle, options.seconds, xvfb.pid, options.cpus))
+                cpu, wake_ups, first = measure_page(work, screen, "file://" + page + query, options.settle,
+                                                    options.seconds, xvfb.pid, options.cpus)
+                pages.append(cpu)
+                wakes.append(wake_ups)
+                firsts.append(int(first))
+                natives.append(measure_native(work, binary, [] if screen == "menu" else ["--effect", screen],
+                                              (width, height), options.settle, options.seconds, xvfb.pid,
+                                              options.cpus))
+                ratios.append((pages[-1] - floors[-1]) / max(natives[-1], 0.1))
+            # A still menu changes nothing: the floor's animated canvas is no reference for it.
+            ratio = "-" if screen == "menu" else spread(ratios, 2)
+            print(f"{screen:7} {spread(floors):>17} {spread(pages):>17} {spread(natives):>17} {ratio:>21}"
+                  f" {spread(wakes):>11} {statistics.median(firsts):9.0f}", flush=True)
+        print(f"load at the end {os.getloadavg()[0]:.1f}")
     finally:
         xvfb.terminate()
         xvfb.wait()

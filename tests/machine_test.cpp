@@ -259,6 +259,41 @@ TEST(KeyStream, IdlePollingEqualsPollingEveryTime) {
   }
 }
 
+// The host may sleep until a key only where nothing but a key can change
+// the picture: at the boundaries an idle poll passes (keys typed ahead are
+// taken first), not at those a handler's pause passes.
+TEST(KeyStream, OnlyIdlePollsTellTheHostThatOnlyAKeyChangesAnything) {
+  TestHost host;
+  Machine m(host);
+  m.EnableKeyEvent(3);
+  int64_t handler_from = -1, handler_to = -1;
+  m.BindKeyHandler(3, [&] {
+    handler_from = host.frames();
+    m.Pause(60000);  // some frames of its own
+    handler_to = host.frames();
+  });
+  host.TypeAt(3, 'a');
+  host.TypeAt(3, 'b');
+  host.PressAt(6, Key::F3);
+  host.PressAt(30, Key::Enter);
+  std::vector<std::string> keys;
+  for (;;) {
+    m.ServiceKeyEvents();
+    const std::string key = m.PollKeyOrIdle();
+    if (!key.empty()) keys.push_back(key);
+    if (key == "\r") break;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "\r"}));
+  ASSERT_GT(handler_to, handler_from + 2);
+  const std::vector<bool>& idle = host.idle_paces();
+  ASSERT_EQ(static_cast<int64_t>(idle.size()), host.frames());
+  for (int64_t boundary = 1; boundary <= host.frames(); ++boundary) {
+    // Boundary n's Pace comes before its TakeInput, the n-th.
+    const bool busy = boundary > handler_from && boundary <= handler_to;
+    EXPECT_EQ(idle[boundary - 1], !busy) << "boundary " << boundary;
+  }
+}
+
 TEST(KeyStream, TheTypeAheadBufferHoldsFifteenKeysAndDropsTheSixteenth) {
   TestHost host;
   Machine m(host);

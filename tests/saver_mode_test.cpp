@@ -190,6 +190,18 @@ TEST(Cycle, StartsAtTheEffectGivenAndEndsWhenTheUserEndsAnEffect) {
   EXPECT_LT(run.m.now_ns(), 2 * CycleRun::kPeriodNs);
 }
 
+// The settings screen waits for a key, but the turn's end comes with
+// virtual time: the wrapped host is never told to wait for a key only.
+TEST(Cycle, TheWrappedHostPacesOnInTheSettingsScreen) {
+  CycleRun run;
+  run.host.PressAt(70, KeyPress{Key::F11});
+  run.host.QuitAt(70 * 3);
+  run.Run({});
+  ASSERT_TRUE(run.quit) << run.failure;
+  EXPECT_NE(std::find(run.Begun().begin(), run.Begun().end(), "F11"), run.Begun().end());
+  for (bool idle : run.host.idle_paces()) ASSERT_FALSE(idle);
+}
+
 // Saver mode's start in the middle of a turn: the first turn is what is left of it.
 TEST(Cycle, AStartWithinATurnEndsItOnTime) {
   constexpr int64_t kPeriodNs = 2'000'000'000;

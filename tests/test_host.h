@@ -39,7 +39,11 @@ class TestHost : public Host {
       ++presented_;
     }
   }
-  int64_t Pace(int64_t virtual_ns) override { return virtual_ns; }
+  int64_t Pace(int64_t virtual_ns) override {
+    idle_paces_.push_back(std::exchange(idle_until_key_, false));
+    return virtual_ns;
+  }
+  void IdleUntilKey() override { idle_until_key_ = true; }
   void TakeInput(int64_t, const Display&, std::vector<KeyPress>& out) override {
     ++frames_;
     for (auto& [frame, action] : actions_) {
@@ -57,6 +61,8 @@ class TestHost : public Host {
   bool has_f11_ = true;
   int64_t frames() const { return frames_; }
   int64_t presented() const { return presented_; }
+  // For each boundary so far, whether IdleUntilKey came before its Pace.
+  const std::vector<bool>& idle_paces() const { return idle_paces_; }
 
  private:
   std::deque<std::pair<int64_t, KeyPress>> presses_;
@@ -65,6 +71,8 @@ class TestHost : public Host {
   int64_t quit_frame_ = -1;
   int64_t presented_ = 0;
   uint64_t last_generation_ = ~0ull;
+  bool idle_until_key_ = false;
+  std::vector<bool> idle_paces_;
 #ifdef _WIN32
   WinFileStore files_;
 #else

@@ -2,9 +2,10 @@
 # The page's canvas shows what one whole render and one whole sharp scale of
 # the picture give, pixel for pixel, although only the parts that changed are
 # rendered, scaled and put: every picture drawn in a run through the menu,
-# effects that change little or much of the picture, the settings screen with
-# its blinking cursor and the 16- and 256-colour modes is read back and
-# compared (check-canvas=1), at the page's own size and at an odd one.
+# effects that change little or much of the picture (in few parts or in
+# hundreds), the settings screen with its blinking cursor and the 16- and
+# 256-colour modes is read back and compared (check-canvas=1), at the page's
+# own size and at an odd one.
 # Usage: web_page_canvas_test.sh GLIMPT10_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -21,7 +22,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-keys='wait:1s F1 wait:1s Esc wait:5f F4 wait:1s Esc wait:5f F7 wait:1s Esc wait:5f F9 wait:1s Esc wait:5f'
+keys='wait:1s F1 wait:1s Esc wait:5f F2 wait:1s Esc wait:5f F3 wait:1s Esc wait:5f F4 wait:1s Esc wait:5f F7 wait:1s Esc wait:5f F9 wait:1s Esc wait:5f'
 keys="$keys F10 wait:1s Esc wait:5f F11 wait:20f a wait:20f \"12\" wait:5f Enter wait:10f Enter wait:10f quit"
 query="clock=12:00:00&check-canvas=1&keys=$(url_quote "$keys")"
 

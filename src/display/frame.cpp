@@ -20,6 +20,8 @@ void RenderGraphics(const Display& display, Frame& frame) {
   const std::array<uint32_t, 256> table = ColoursIn(display.colours(), frame.order);
   const Page& page = display.shown_page();
   MapAttributes(page.pixels.data(), frame.pixels.data(), page.pixels.size(), table.data());
+  frame.attributes = page.pixels;
+  frame.colours = table;
 }
 
 // One text cell at (x0, y0); `repeat` is 2 in 40-column mode, where every
@@ -68,12 +70,14 @@ class TileMarks {
   uint8_t* Row(int tile_row) { return marks_.data() + static_cast<size_t>(tile_row) * columns_; }
   void Mark(int tile_row, int tile_column) { Row(tile_row)[tile_column] = 1; }
 
-  FrameChanges Rects() {
+  // The marked tiles of the frame's pixel rows y0 to y1 (exclusive), where
+  // all the marks are.
+  FrameChanges Rects(int y0, int y1) {
     FrameChanges changes;
     // Rectangles still open at the tile row above, by their first column.
     std::vector<size_t> open;
     std::vector<size_t> next;
-    for (int row = 0; row < rows_; ++row) {
+    for (int row = y0 / tile_height_; row < rows_ && row * tile_height_ < y1; ++row) {
       next.clear();
       const uint8_t* m = Row(row);
       for (int c = 0; c < columns_;) {
@@ -112,14 +116,56 @@ class TileMarks {
   std::vector<uint8_t> marks_;
 };
 
+// True when the 16 bytes at a and b differ.
+bool BlocksDiffer(const uint8_t* a, const uint8_t* b) {
+  uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&a1, a + 8, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&b1, b + 8, 8);
+  return ((a0 ^ b0) | (a1 ^ b1)) != 0;
+}
+
+// Maps the pixels of the shown page inside area whose attributes differ from
+// the ones the frame was rendered from (in the same colours), and marks the
+// tiles where the colour changed. Blocks of attributes that stayed as they
+// were are passed over without a look-up.
+void RenderChangedAttributes(const Page& page, const std::array<uint32_t, 256>& table, Frame& frame,
+                             PixelRect area, TileMarks& marks) {
+  constexpr int kBlock = 16;
+  const int x_end = area.x + area.w;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const uint8_t* in = page.Row(y);
+    uint8_t* seen = frame.attributes.data() + static_cast<size_t>(y) * frame.width;
+    uint32_t* out = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+    uint8_t* tiles = marks.Row(y / kChangeTile);
+    for (int x = area.x; x < x_end; x += kBlock) {
+      const int end = std::min(x + kBlock, x_end);
+      if (end - x == kBlock ? !BlocksDiffer(in + x, seen + x) : std::equal(in + x, in + end, seen + x)) continue;
+      for (int k = x; k < end; ++k) {
+        if (in[k] == seen[k]) continue;
+        const uint32_t v = table[in[k]];
+        tiles[k / kChangeTile] |= v != out[k];
+        out[k] = v;
+        seen[k] = in[k];
+      }
+    }
+  }
+}
+
 // Maps rows of the shown page inside area, writing only pixels that differ,
 // and marks the tiles of those.
 FrameChanges RenderGraphicsArea(const Display& display, Frame& frame, PixelRect area) {
   const std::array<uint32_t, 256> table = ColoursIn(display.colours(), frame.order);
   const Page& page = display.shown_page();
   TileMarks marks(frame.width, frame.height, kChangeTile, kChangeTile);
-  // Whole tiles four pixels at a time, without a branch per pixel; the
-  // pixels are stored whether they changed or not.
+  if (frame.attributes.size() == page.pixels.size() && frame.colours == table) {
+    RenderChangedAttributes(page, table, frame, area, marks);
+    return marks.Rects(area.y, area.y + area.h);
+  }
+  // Other colours (or none known): every pixel of the area looked up. Whole
+  // tiles four pixels at a time, without a branch per pixel; the pixels are
+  // stored whether they changed or not.
   const int x_end = area.x + area.w;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const uint8_t* in = page.Row(y);
@@ -146,7 +192,14 @@ FrameChanges RenderGraphicsArea(const Display& display, Frame& frame, PixelRect 
       out[x] = v;
     }
   }
-  return marks.Rects();
+  // The attributes are known again once all of the frame was rendered.
+  if (area.x == 0 && area.y == 0 && area.w == frame.width && area.h == frame.height) {
+    frame.attributes = page.pixels;
+    frame.colours = table;
+  } else {
+    frame.attributes.clear();
+  }
+  return marks.Rects(area.y, area.y + area.h);
 }
 
 FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area) {
@@ -155,6 +208,7 @@ FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area
   const int repeat = kTextFrameWidth / (columns * kTextCellWidth);
   const int cell_width = kTextCellWidth * repeat;
   std::vector<uint32_t> before(static_cast<size_t>(cell_width) * kTextCellHeight);
+  frame.attributes.clear();
   TileMarks marks(frame.width, frame.height, cell_width, kTextCellHeight);
   for (int row = area.y / kTextCellHeight; row <= (area.y + area.h - 1) / kTextCellHeight; ++row) {
     for (int column = area.x / cell_width; column <= (area.x + area.w - 1) / cell_width; ++column) {
@@ -173,10 +227,11 @@ FrameChanges RenderTextArea(const Display& display, Frame& frame, PixelRect area
       }
     }
   }
-  return marks.Rects();
+  return marks.Rects(area.y, area.y + area.h);
 }
 
 void RenderText(const Display& display, Frame& frame) {
+  frame.attributes.clear();
   const std::array<uint32_t, 256> table = ColoursIn(display.colours(), frame.order);
   const int columns = display.text_columns();
   const int repeat = kTextFrameWidth / (columns * kTextCellWidth);

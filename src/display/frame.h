@@ -29,6 +29,12 @@ struct Frame {
   int height = 0;
   std::vector<uint32_t> pixels;
   PixelOrder order = PixelOrder::Xrgb;
+  // What a graphics mode's pixels were rendered from: the page's attributes
+  // and the colours they took (attributes empty when not known). A partial
+  // render compares attribute bytes first, a quarter of the memory of the
+  // pixels and no colour look-up for the parts that stayed as they were.
+  std::vector<uint8_t> attributes{};
+  std::array<uint32_t, 256> colours{};
 };
 
 inline uint32_t XrgbOf(Rgb c) {

@@ -2,6 +2,9 @@
 // scaler pass them around.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace glimpt {
 
 struct PixelRect {
@@ -14,5 +17,11 @@ struct PixelRect {
 PixelRect UnionOf(PixelRect a, PixelRect b);
 // The part of r inside a width x height area.
 PixelRect ClipTo(PixelRect r, int width, int height);
+// Joins rectangles into the box around them where that costs less than
+// sending them apart, when each rectangle sent costs its area plus
+// per_call_pixels: afterwards every pixel of the old ones lies in a new one.
+// Each is tried against the boxes made just before it, so the rectangles
+// should come in order (row by row, as changes are found).
+void JoinWhereCheaper(std::vector<PixelRect>& rects, int64_t per_call_pixels);
 
 }  // namespace glimpt

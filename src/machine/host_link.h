@@ -41,6 +41,12 @@ class Host {
   // True once the program should end as if Enter were pressed at the menu
   // (window closed, key script done).
   virtual bool QuitRequested() const = 0;
+  // A hint, given just before a frame boundary: nothing the program shows
+  // can change before the next key press, so the boundary's Pace may wait
+  // for a key (or for whatever makes the host draw again) instead of for
+  // its time, and then go on from real time. A host whose keys come at
+  // virtual times (a key script) must pace as usual.
+  virtual void IdleUntilKey() {}
   // True when the keyboard has an F11 key.
   virtual bool HasF11Key() const { return true; }
   // True when a person watches the screen, so a failure report waits for a key.

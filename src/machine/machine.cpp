@@ -261,7 +261,11 @@ std::string Machine::PollKeyOrIdle() {
   // No boundary passed and no handler ran: the keyboard and the events are as
   // the poll's servicing left them until the next boundary, so each further
   // poll of the loop would only be charged.
-  if (key.empty() && frame_index_ == frame && handlers_started_ == started) ChargeRepeatedToBoundary(costs_.poll_key);
+  if (key.empty() && frame_index_ == frame && handlers_started_ == started) {
+    // Only a key can change anything now.
+    host_.IdleUntilKey();
+    ChargeRepeatedToBoundary(costs_.poll_key);
+  }
   return key;
 }
 

@@ -83,7 +83,8 @@ class Machine {
   // PollKey for a loop that does nothing else while no key comes: when none
   // came and nothing can change before the next frame boundary (keys arrive
   // only there), the empty polls the loop would make until then are charged
-  // too, each as PollKey charges it, and the boundary is passed.
+  // too, each as PollKey charges it, the host is told that only a key can
+  // change anything now (Host::IdleUntilKey), and the boundary is passed.
   std::string PollKeyOrIdle();
   // Prompt, "? ", a typed line with echo; repeats until a 16-bit number is given.
   int16_t ReadNumber(std::string_view prompt);

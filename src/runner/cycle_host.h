@@ -18,6 +18,8 @@ class CycleHost : public ForwardingHost {
       : ForwardingHost(inner), period_ns_(period_ns), phase_ns_(phase_ns), next_end_ns_(period_ns - phase_ns) {}
 
   void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override;
+  // Its own keys come with virtual time: the wrapped host paces as usual.
+  void IdleUntilKey() override {}
 
  private:
   int64_t period_ns_;

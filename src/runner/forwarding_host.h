@@ -19,6 +19,7 @@ class ForwardingHost : public Host {
     inner_.TakeInput(virtual_ns, display, presses);
   }
   bool QuitRequested() const override { return inner_.QuitRequested(); }
+  void IdleUntilKey() override { inner_.IdleUntilKey(); }
   bool HasF11Key() const override { return inner_.HasF11Key(); }
   bool Interactive() const override { return inner_.Interactive(); }
   FileStore& Files() override { return inner_.Files(); }

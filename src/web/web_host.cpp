@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "runner/dom_keys.h"
 
@@ -24,9 +25,10 @@ constexpr int kIdleFrames = 35;
 constexpr double kIdleLagMs = 80;
 constexpr int kStillFrames = 210;
 constexpr double kStillLagMs = 250;
-// The picture goes to the canvas in strips of rows; only strips that changed
-// are drawn, each no wider than its changed columns.
-constexpr int kStripRows = 16;
+// Each call that puts a part of the canvas costs as much as putting some
+// 6,000 more of its pixels (Chromium's software canvas: 1 to 3 us a call,
+// 0.3 ns a pixel): parts nearer than that go as one (see JoinWhereCheaper).
+constexpr int64_t kCanvasCallPixels = 6000;
 
 // Sizes the canvas to the picture's size on the page in device pixels;
 // returns 1 when the canvas lost its picture and needs all of it.
@@ -46,6 +48,9 @@ EM_JS(int, glimpt_js_canvas_needs_picture, (), { return Module.glimpt.needsPictu
 // Lets the browser run for ms milliseconds (0: one turn of its event loop,
 // without the clamp of nested timers); a key press ends the wait early.
 EM_ASYNC_JS(void, glimpt_js_wait, (double ms), { await Module.glimpt.wait(ms); });
+
+// Lets the browser run until glimpt_js_wake: a key, or the canvas resized or shown again.
+EM_ASYNC_JS(void, glimpt_js_sleep, (), { await Module.glimpt.sleep(); });
 
 // Ends a wait of glimpt_js_wait now.
 EM_JS(void, glimpt_js_wake, (), { Module.glimpt.wake(); });
@@ -164,33 +169,23 @@ std::string WebHost::CanvasCheckReport() const {
 }
 
 bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
-  const int strip_count = (frame_.height + kStripRows - 1) / kStripRows;
-  strips_.assign(static_cast<size_t>(strip_count), PixelRect{});
   const PixelRect all{0, 0, frame_.width, frame_.height};
-  const auto add = [&](PixelRect r) {
-    r = ClipTo(r, frame_.width, frame_.height);
-    if (r.empty()) return;
-    for (int strip = r.y / kStripRows; strip * kStripRows < r.y + r.h; ++strip) {
-      const int top = std::max(r.y, strip * kStripRows);
-      const int bottom = std::min(r.y + r.h, (strip + 1) * kStripRows);
-      strips_[strip] = UnionOf(strips_[strip], PixelRect{r.x, top, r.w, bottom - top});
-    }
-  };
-  if (whole) {
-    add(all);
-  } else {
-    for (const PixelRect& r : changes.rects) add(r);
-  }
-  canvas_rects_.clear();
-  for (const PixelRect& strip : strips_) {
-    if (strip.empty()) continue;
+  to_put_.clear();
+  // Scaled part by part: scaling the pixels between parts would cost more
+  // than the calls it saves.
+  for (const PixelRect& r : whole ? std::vector<PixelRect>{all} : changes.rects) {
     // Scaled as the window scales: sharp, every picture pixel the same size
     // to within one canvas pixel, only the pixels an edge crosses blended.
-    const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_, strip);
-    if (out.empty()) continue;
-    canvas_rects_.insert(canvas_rects_.end(), {out.x, out.y, out.w, out.h});
+    const PixelRect out = scaler_.Scale(frame_.pixels.data(), frame_.width, rgba_.data(), canvas_width_,
+                                        ClipTo(r, frame_.width, frame_.height));
+    if (!out.empty()) to_put_.push_back(out);
   }
-  if (canvas_rects_.empty()) return false;
+  if (to_put_.empty()) return false;
+  // The canvas's pixels around the parts are as shown already: boxes around
+  // near parts put the same picture in fewer calls.
+  JoinWhereCheaper(to_put_, kCanvasCallPixels);
+  canvas_rects_.clear();
+  for (const PixelRect& out : to_put_) canvas_rects_.insert(canvas_rects_.end(), {out.x, out.y, out.w, out.h});
   glimpt_js_present(rgba_.data(), canvas_width_, canvas_height_, canvas_rects_.data(),
                     static_cast<int>(canvas_rects_.size() / 4));
   return true;
@@ -201,7 +196,21 @@ void WebHost::Yield(double ms) {
   last_yield_ms_ = emscripten_get_now();
 }
 
+void WebHost::SleepUntilWoken() {
+  glimpt_js_sleep();
+  last_yield_ms_ = emscripten_get_now();
+}
+
 int64_t WebHost::Pace(int64_t virtual_ns) {
+  // A key script's keys come with virtual time, and keys already here are taken first.
+  if (std::exchange(idle_until_key_, false) && !has_script_ && pending_.empty()) {
+    SleepUntilWoken();
+    // Nothing could change while asleep: virtual time goes on from now.
+    const double now = emscripten_get_now();
+    if (!paced_ || !pacing_started_) return virtual_ns;
+    const double due = real_origin_ms_ + static_cast<double>(virtual_ns - virtual_origin_ns_) / 1e6;
+    return now > due ? virtual_ns + std::llround((now - due) * 1e6) : virtual_ns;
+  }
   const double now = emscripten_get_now();
   if (!paced_) {
     // Unpaced, the browser still gets its turn once a frame of real time.

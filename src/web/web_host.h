@@ -36,6 +36,7 @@ class WebHost : public Host {
   int64_t Pace(int64_t virtual_ns) override;
   void TakeInput(int64_t virtual_ns, const Display& display, std::vector<KeyPress>& presses) override;
   bool QuitRequested() const override;
+  void IdleUntilKey() override { idle_until_key_ = true; }
   // Someone watches the page, unless a key script runs it.
   bool Interactive() const override { return !has_script_; }
   FileStore& Files() override { return files_; }
@@ -52,11 +53,13 @@ class WebHost : public Host {
  private:
   // Draws the parts of the picture that differ from the one shown; false when none did.
   bool Draw(const Display& display);
-  // Scales the strips of the picture that changed (all of it when whole) into the
+  // Scales the parts of the picture that changed (all of it when whole) into the
   // canvas's pixels and hands them to the page.
   bool SendChanges(const FrameChanges& changes, bool whole);
   // Lets the browser run its events and draw for at least ms milliseconds.
   void Yield(double ms);
+  // Sleeps until a key comes or the page must be drawn again (resized, shown).
+  void SleepUntilWoken();
   // Compares the canvas with the display's picture rendered whole and
   // scaled whole, as the window scales it.
   void CheckCanvas(const Display& display);
@@ -81,8 +84,8 @@ class WebHost : public Host {
   int scaled_from_width_ = 0;
   int scaled_from_height_ = 0;
   std::vector<uint32_t> rgba_;        // the canvas's pixels, RGBA in memory
-  std::vector<PixelRect> strips_;     // the changed part of each strip of rows
-  std::vector<int32_t> canvas_rects_;  // x, y, width, height on the canvas of each changed strip
+  std::vector<PixelRect> to_put_;       // the canvas's parts they scaled into, joined where cheaper
+  std::vector<int32_t> canvas_rects_;  // x, y, width, height of each part of the canvas to put
 
   bool check_canvas_ = false;
   int64_t checked_ = 0;
@@ -95,6 +98,7 @@ class WebHost : public Host {
   double last_yield_ms_ = 0;
   double last_present_ms_ = -1e9;
   int unchanged_frames_ = 0;  // frames since the picture last changed or a key came
+  bool idle_until_key_ = false;  // the coming Pace may sleep until a key: see Host::IdleUntilKey
 };
 
 }  // namespace glimpt
