@@ -86,10 +86,16 @@ int64_t CountOtherBytes(const uint8_t* row, int from, int to, uint8_t value) {
 }
 
 // n bytes of value from p: short runs, the common case between the walls
-// of a busy page, as two overlapping words instead of a call.
+// of a busy page and in small shapes, as overlapping words instead of a call.
 void FillBytes(uint8_t* p, int n, uint8_t value) {
-  if (n > 16) {
+  if (n > 32) {
     std::memset(p, value, static_cast<size_t>(n));
+  } else if (n > 16) {
+    const uint64_t word = 0x0101010101010101ULL * value;
+    StoreWord(p, word);
+    StoreWord(p + 8, word);
+    StoreWord(p + n - 16, word);
+    StoreWord(p + n - 8, word);
   } else if (n >= 8) {
     StoreWord(p, 0x0101010101010101ULL * value);
     StoreWord(p + n - 8, 0x0101010101010101ULL * value);
@@ -108,17 +114,15 @@ void FillBytes(uint8_t* p, int n, uint8_t value) {
 int FindByte(const uint8_t* row, int from, int end, uint8_t value) {
   if (from >= end) return end;
   if constexpr (std::endian::native == std::endian::little) {
-    // The next eight bytes first: walls are often that close.
-    if (end - from >= 8) {
+    for (int words = 0; words < 4 && end - from >= 8; ++words) {
       uint64_t word;
       std::memcpy(&word, row + from, sizeof word);
       const uint64_t x = word ^ (0x0101010101010101ULL * value);
-      // Bit 7 of each byte that is zero in x, exactly.
       const uint64_t zero = ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x) & 0x8080808080808080ULL;
       if (zero != 0) return from + std::countr_zero(zero) / 8;
       from += 8;
-      if (from >= end) return end;
     }
+    if (from >= end) return end;
   }
   const void* hit = std::memchr(row + from, value, static_cast<size_t>(end - from));
   return hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - row) : end;
@@ -149,12 +153,15 @@ struct BorderWalls {
     FillBytes(row + first, last - first + 1, border);
     return true;
   }
+  // The last pixel before the wall that follows the open pixel x_open of row y.
+  int PieceEnd(int y, int x_open) const { return FindByte(page.Row(y), x_open + 1, page.width, border) - 1; }
+  // Paints row y from `first` through `last`, found open.
+  void PaintPiece(int y, int first, int last) { FillBytes(page.Row(y) + first, last - first + 1, border); }
   // Paints row y from `first` (the left end of the span, found open) through
   // the open pixel x_open to the next wall; returns the last pixel painted.
   int PaintSpan(int y, int first, int x_open) {
-    uint8_t* row = page.Row(y);
-    const int last = FindByte(row, x_open + 1, page.width, border) - 1;
-    FillBytes(row + first, last - first + 1, border);
+    const int last = PieceEnd(y, x_open);
+    PaintPiece(y, first, last);
     return last;
   }
   // Rows from y on, going dy, that are open from edge to edge lie next to
@@ -415,10 +422,14 @@ struct MarkedWalls {
     }
     return (to - from + 1) - walls;
   }
-  int PaintSpan(int y, int first, int x_open) {
-    const int last = Next<false>(y, x_open + 1, page.width - 1) - 1;
+  int PieceEnd(int y, int x_open) { return Next<false>(y, x_open + 1, page.width - 1) - 1; }
+  void PaintPiece(int y, int first, int last) {
     FillBytes(page.Row(y) + first, last - first + 1, fill);
     Unmark(y, first, last);
+  }
+  int PaintSpan(int y, int first, int x_open) {
+    const int last = PieceEnd(y, x_open);
+    PaintPiece(y, first, last);
     return last;
   }
   // Rows from y on, going dy, open from edge to edge: painted at once.
@@ -460,11 +471,14 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
   VERIFY(page.Contains(x, y));
   std::vector<FillScratch::Span>& work = scratch.work;
   work.clear();
+  // The painted box in locals while the fill runs: the scratch's fields,
+  // reached through a reference, would be stored on every span.
+  int left = 0, right = 0, top = 0, bottom = 0;
   const auto painted_box = [&](int x1, int x2, int row1, int row2) {
-    scratch.left = std::min(scratch.left, x1);
-    scratch.right = std::max(scratch.right, x2);
-    scratch.top = std::min(scratch.top, std::min(row1, row2));
-    scratch.bottom = std::max(scratch.bottom, std::max(row1, row2));
+    left = std::min(left, x1);
+    right = std::max(right, x2);
+    top = std::min(top, std::min(row1, row2));
+    bottom = std::max(bottom, std::max(row1, row2));
   };
   const auto push = [&](int x1, int x2, int row, int dy) {
     if (row + dy >= 0 && row + dy < page.height) work.push_back({x1, x2, row, dy});
@@ -472,9 +486,9 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
   const int seed_first = walls.LastWallBefore(y, x) + 1;
   const int seed_last = walls.PaintSpan(y, seed_first, x);
   int64_t painted = seed_last - seed_first + 1;
-  scratch.left = seed_first;
-  scratch.right = seed_last;
-  scratch.top = scratch.bottom = y;
+  left = seed_first;
+  right = seed_last;
+  top = bottom = y;
   push(seed_first, seed_last, y, 1);
   push(seed_first, seed_last, y, -1);
 
@@ -501,9 +515,12 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
     if (x_open > span.x2) continue;
     // Only a piece that starts at the span's first pixel can reach further left.
     int first = x_open == span.x1 ? walls.LastWallBefore(row, x_open) + 1 : x_open;
+    int last = walls.PieceEnd(row, x_open);
     {
+      // A piece that runs to the span's end (as in every row of a disc) is
+      // the only one: there is no hull to try.
       int64_t hull_painted = 0;
-      if (span.x2 - span.x1 >= kHullSpan &&
+      if (span.x2 - span.x1 >= kHullSpan && last + 1 < span.x2 &&
           walls.PaintHull(row, x_open, first, span.x2, row + span.dy, hull_last, hull_painted)) {
         painted += hull_painted;
         painted_box(first, hull_last, row, row);
@@ -513,15 +530,17 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
         continue;
       }
     }
-    while (x_open <= span.x2) {
-      const int last = walls.PaintSpan(row, first, x_open);
+    for (;;) {
+      walls.PaintPiece(row, first, last);
       painted += last - first + 1;
       painted_box(first, last, row, row);
       push(first, last, row, span.dy);
       if (pieces++ == 0) hull_first = first;
       hull_last = last;
       x_open = walls.NextOpen(row, last + 2, span.x2);
+      if (x_open > span.x2) break;
       first = x_open;
+      last = walls.PieceEnd(row, x_open);
     }
     if (pieces == 0) continue;
     // When the next row is open under all the pieces, each of them would
@@ -535,6 +554,14 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
     if (hull_first < span.x1) push(hull_first, span.x1 - 1, row, -span.dy);
     if (hull_last > span.x2) push(span.x2 + 1, hull_last, row, -span.dy);
   }
+  scratch.left = left;
+  scratch.right = right;
+  scratch.top = top;
+  scratch.bottom = bottom;
+  scratch.left = left;
+  scratch.right = right;
+  scratch.top = top;
+  scratch.bottom = bottom;
   return painted;
 }
 
