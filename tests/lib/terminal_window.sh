@@ -7,10 +7,15 @@
 # modes as they were and the picture gone. Needs $work, $source_dir and
 # fail(); the screenshots are of the whole screen (xwd -root), cut to the
 # terminal's window, and judged by lib/terminal_picture.py.
-window=$(timeout 20 xdotool search --sync --class "$terminal_class" | tail -n 1) || true
+window=$(timeout 20 xdotool search --sync --onlyvisible --class "$terminal_class" | tail -n 1) || true
 [ -n "$window" ] || { cat "$work/terminal.log" >&2; echo "FAIL: no $terminal_class window" >&2; exit 1; }
-# Keys go through XTEST to the focused window (terminals ignore sent events).
-xdotool windowfocus "$window" 2>/dev/null || true
+# Keys go through XTEST to the focused window (terminals ignore sent events);
+# the focus is given again before each key, as a loaded machine may map the
+# window late.
+press() {
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key "$1"
+}
 geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} /Width/ {w=$NF} /Height/ {h=$NF} END {print w "x" h "+" x "+" y}')
 read -r width height < <(echo "$geometry" | awk -Fx '{split($2, a, "+"); print $1, a[1]}')
 
@@ -24,18 +29,39 @@ shot() {
 judge() { python3 "$source_dir/tests/lib/terminal_picture.py" "$work/$1.rgb" "$width" "$height"; }
 
 wait_for_exit() {
-  local tries=100
+  local tries=200
   while [ ! -s "$run/exit" ] && [ "$tries" -gt 0 ]; do
     sleep 0.1
     tries=$((tries - 1))
   done
 }
 
-sleep 2  # the menu
-xdotool key F3
-sleep 3
-shot effect
-read -r share aspect left right thin bright cyan < <(judge effect)
+# The menu: cyan text on black, none of the effect's white and yellow.
+menu_shown() {
+  shot menu
+  read -r share aspect left right thin bright cyan < <(judge menu)
+  [ "$bright" -lt 20 ] && [ "$cyan" -ge 500 ]
+}
+# poll TRIES TEST: TEST until it holds, every half second, TRIES times at most.
+poll() {
+  local tries=$1
+  shift
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.5
+  done
+}
+poll 40 menu_shown || fail "the menu did not come ($bright bright, $cyan cyan pixels)"
+# The effect, once its picture has been drawn (on a loaded machine it takes a while).
+effect_shown() {
+  shot effect
+  read -r share aspect left right thin bright cyan < <(judge effect)
+  [ "$thin" -ge 200 ] && [ "$bright" -ge 50 ]
+}
+press F3
+sleep 1
+poll 30 effect_shown || true
 echo "effect: black share $share, aspect $aspect, margins $left/$right, thin features $thin, bright pixels $bright"
 python3 -c "import sys; sys.exit(0 if abs($aspect - 4 / 3) < 0.05 else 1)" ||
   fail "the picture's aspect is $aspect, not 4:3"
@@ -43,22 +69,11 @@ python3 -c "import sys; sys.exit(0 if abs($aspect - 4 / 3) < 0.05 else 1)" ||
 [ "$thin" -ge 200 ] || fail "no pixel-fine detail ($thin features): not a $picture_kind picture"
 [ "$bright" -ge 50 ] || fail "no moon, stars or windows in the picture"
 
-# The menu: cyan text on black, none of the effect's white and yellow.
 # Night Moon looks at the keys once a pass, which may take seconds.
-menu_shown() {
-  shot menu
-  read -r share aspect left right thin bright cyan < <(judge menu)
-  [ "$bright" -lt 20 ] && [ "$cyan" -ge 500 ]
-}
-xdotool key a
-tries=20
-until menu_shown || [ "$tries" -eq 0 ]; do
-  sleep 0.5
-  tries=$((tries - 1))
-done
-[ "$tries" -gt 0 ] || fail "a key did not bring the menu back ($bright bright, $cyan cyan pixels)"
+press a
+poll 30 menu_shown || fail "a key did not bring the menu back ($bright bright, $cyan cyan pixels)"
 
-xdotool key Return
+press Return
 wait_for_exit
 if [ ! -s "$run/exit" ]; then
   fail "Enter at the menu did not end the program"
