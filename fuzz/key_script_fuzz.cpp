@@ -42,9 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case glimpt::ScriptStep::Kind::Shot:
       case glimpt::ScriptStep::Kind::Text:
+      case glimpt::ScriptStep::Kind::RecordStart:
         if (step.file.empty()) std::abort();
         break;
       case glimpt::ScriptStep::Kind::Quit:
+      case glimpt::ScriptStep::Kind::RecordStop:
         break;
     }
   }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build-fuzz (clang, AddressSanitizer and
 # UBSan) and runs each one for a bounded time on a copy of its seed corpus,
-# one process at a time. Exits non-zero when any target finds a fault; the
-# input that shows it is kept in build-fuzz/findings/.
+# as many at once as there are cores (one process, one core, per target), so
+# that a new target costs CI a share of the cores, not another minute.
+# Exits non-zero when any target finds a fault; the input that shows it is
+# kept in build-fuzz/findings/.
 #
 #   FUZZ_SECONDS=60   time per target
 set -euo pipefail
@@ -23,23 +25,35 @@ mkdir -p "$findings" "$logs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-status=0
-for source in fuzz/*_fuzz.cpp; do
-  target=$(basename "$source" .cpp)
-  corpus=$work/$target
+# Runs one target; its verdict goes to its log's last line.
+fuzz_target() {
+  local target=$1 corpus=$work/$1 log=$logs/$1.log
   mkdir -p "$corpus"
   if [ -d "fuzz/corpus/$target" ]; then cp -r "fuzz/corpus/$target/." "$corpus/"; fi
-  log=$logs/$target.log
-  # A single process (no -jobs): one core per target. A unit that takes
-  # seconds is a finding too, so the time-out is short.
+  # A unit that takes seconds is a finding too, so the time-out is short.
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$findings/$target-" "$corpus" >"$log" 2>&1; then
-    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "$target: ${executions:-?} executions in ${seconds} s, no finding"
+    echo "$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") executions in ${seconds} s, no finding"
   else
     echo "$target: FINDING, see $log and $findings/" >&2
     grep -E "ERROR|SUMMARY|runtime error|deadly signal|timeout|Test unit written" "$log" | head -n 20 >&2 || true
-    status=1
+    return 1
   fi
+}
+
+cores=$(nproc)
+status=0
+running=0
+for source in fuzz/*_fuzz.cpp; do
+  if [ "$running" -ge "$cores" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  fuzz_target "$(basename "$source" .cpp)" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status

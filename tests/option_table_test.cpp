@@ -139,6 +139,28 @@ TEST(CommandLine, OptionsThatExcludeEachOtherAreRefused) {
   EXPECT_EQ(RefusalOf({"--headless", "--fps=0"}), "");
 }
 
+TEST(CommandLine, TheTerminalHasNoWindowAndItsPicturesNeedIt) {
+  const RunOptions terminal = Read({"--terminal", "--terminal-graphics", "sixel"});
+  EXPECT_TRUE(terminal.terminal);
+  EXPECT_EQ(terminal.terminal_graphics, RunOptions::TerminalGraphics::Sixel);
+  EXPECT_FALSE(Read({"--terminal"}).terminal_graphics);
+  EXPECT_EQ(Read({"--terminal", "--terminal-graphics=symbols"}).terminal_graphics,
+            RunOptions::TerminalGraphics::Symbols);
+  EXPECT_EQ(RefusalOf({"--terminal", "--terminal-graphics", "iterm"}),
+            "--terminal-graphics: expected auto, kitty, sixel or symbols; got 'iterm'");
+  EXPECT_EQ(RefusalOf({"--terminal-graphics", "kitty"}), "--terminal-graphics goes only with --terminal");
+  EXPECT_EQ(RefusalOf({"--terminal=0", "--terminal-graphics", "kitty"}),
+            "--terminal-graphics goes only with --terminal");
+  for (std::vector<std::string> window : {std::vector<std::string>{"--headless"}, {"--fullscreen"}, {"--scale", "2"},
+                                          {"--fps"}, {"--root"}, {"--window-id", "7"}, {"--renderer", "gpu"}}) {
+    window.push_back("--terminal");
+    EXPECT_NE(RefusalOf(window).find("cannot be used together"), std::string::npos) << window[0];
+  }
+  // The other options go with it.
+  EXPECT_EQ(RefusalOf({"--terminal", "--effect", "F3", "--cycle", "1", "--keys", "quit", "--speed", "max"}), "");
+  EXPECT_EQ(RefusalOf({"--terminal"}, Door::Windows), "--terminal: not an option of the Windows program");
+}
+
 TEST(CommandLine, HelpAndVersionEndTheReading) {
   EXPECT_TRUE(Read({"-h", "--no-such-option"}).help);
   EXPECT_TRUE(Read({"--speed", "2", "--help"}).help);

@@ -1,7 +1,12 @@
 #include "app/command_line.h"
 
+#include <cstdio>
+
 #include "app/option_reader.h"
 #include "app/program_facts.h"
+#include "machine/machine.h"
+#include "runner/host_error.h"
+#include "runner/quit_signals.h"
 
 namespace glimpt {
 
@@ -61,5 +66,37 @@ RunOptions ReadCommandLine(Door door, const std::vector<std::string>& arguments)
 }
 
 std::string VersionText() { return std::string("Glimpt 10 version ") + kVersion + "\n"; }
+
+int RunCommandLine(Door door, const std::vector<std::string>& arguments,
+                   const std::function<int(const RunOptions&)>& run) {
+  RunOptions options;
+  try {
+    options = ReadCommandLine(door, arguments);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(HelpText(door).c_str(), stdout);
+    return kExitSuccess;
+  }
+  if (options.version) {
+    std::fputs(VersionText().c_str(), stdout);
+    return kExitSuccess;
+  }
+  InstallQuitSignals();
+  try {
+    return run(options);
+  } catch (const ProgramExit& e) {
+    // A quit signal while the key script was still being read.
+    return e.code;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
+    return kExitUsage;
+  } catch (const HostError& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
+    return kExitFailure;
+  }
+}
 
 }  // namespace glimpt

@@ -3,6 +3,7 @@
 // option takes the next argument as its value whatever it looks like.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,13 @@ std::string HelpText(Door door);
 
 // What --version prints.
 std::string VersionText();
+
+// A door's whole command line: reads arguments, answers --help and
+// --version, installs the quit signals and calls run, whose exit code it
+// returns. A bad option (a UsageError, from the reading or from run) is
+// reported as "glimpt10: ..." with exit 2, a host error with exit 1; a quit
+// signal before the program starts ends it with its code.
+int RunCommandLine(Door door, const std::vector<std::string>& arguments,
+                   const std::function<int(const RunOptions&)>& run);
 
 }  // namespace glimpt

@@ -22,6 +22,9 @@ struct GroupTitle {
 constexpr GroupTitle kGroupTitles[] = {
     {HelpGroup::Running, "Running"},
     {HelpGroup::Window, "The window"},
+    {HelpGroup::Terminal,
+     "In a terminal (there Alt+1 ... Alt+0 also give F1 ... F10 and Alt+S gives F11, for terminals that keep "
+     "those keys for themselves)"},
     {HelpGroup::ScreenSaver, "Screen saver (xscreensaver's -root, -window-id ID, -window and -fps work too)"},
     {HelpGroup::Headless, "Headless runs and recordings"},
     {HelpGroup::Settings, "Settings (the settings file keeps its own unless the settings screen saves)"},
@@ -50,12 +53,11 @@ constexpr ScriptLine kKeyScriptLines[] = {
 
 std::string Wrapped(std::string first, std::string_view text, size_t indent);
 
-// left, padded to column (or on a line of its own when longer), then text
-// wrapped below it.
+// left, padded to column (or, when longer, two blanks after it), then
+// text wrapped below it at that column.
 std::string Columns(std::string left, std::string_view text, size_t column) {
   if (left.size() + 2 > column) {
-    left += '\n';
-    left.append(column, ' ');
+    left += "  ";
   } else {
     left.append(column - left.size(), ' ');
   }
@@ -66,7 +68,8 @@ std::string Columns(std::string left, std::string_view text, size_t column) {
 // the others indented by indent.
 std::string Wrapped(std::string first, std::string_view text, size_t indent) {
   std::string out = std::move(first);
-  size_t column = out.size();
+  // The column on the last line of first (a long option's line ends before its text).
+  size_t column = out.size() - (out.rfind('\n') + 1);
   bool line_start = true;
   while (!text.empty()) {
     const size_t blank = text.find(' ');

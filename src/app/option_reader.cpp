@@ -30,6 +30,11 @@ RunOptions OptionReader::Finish() const {
                        " cannot be used together");
     }
   }
+  for (const OptionRequirement& pair : OptionRequirements()) {
+    if (Given(pair.option) && !Given(pair.needs)) {
+      throw UsageError("--" + std::string(pair.option) + " goes only with --" + std::string(pair.needs));
+    }
+  }
   return options_;
 }
 

@@ -1,7 +1,8 @@
 // The reading of options through the table, whatever they come from: a
 // command line (command_line.h) or a page's query (page_query.h). Each is
 // given once (a switch may be repeated), its value is read by its kind, and
-// at the end the options that cannot go together are refused.
+// at the end the options that cannot go together, or that need another
+// that is missing, are refused.
 #pragma once
 
 #include <string>
@@ -18,7 +19,8 @@ class OptionReader {
   // Takes one option and its value (empty for a switch given alone);
   // throws UsageError.
   void Take(const OptionSpec& option, std::string_view value);
-  // The options read; throws UsageError for two that exclude each other.
+  // The options read; throws UsageError for two that exclude each other
+  // and for one without the option it needs.
   RunOptions Finish() const;
   // True once --help or --version was taken: nothing else matters then.
   bool Answered() const { return options_.help || options_.version; }

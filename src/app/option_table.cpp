@@ -61,6 +61,19 @@ constexpr OptionSpec kOptions[] = {
     {.name = "fps", .group = HelpGroup::Window, .help = "show the frames drawn per second in a corner",
      .doors = kLinux, .apply = [](RunOptions& o, V v) { o.fps = v.on; }},
 
+    // --- In a terminal ---
+    {.name = "terminal", .group = HelpGroup::Terminal,
+     .help = "run in this terminal: the menu as text, the effects as pictures", .doors = kLinux,
+     .apply = [](RunOptions& o, V v) { o.terminal = v.on; }},
+    // The words in the order of RunOptions::TerminalGraphics.
+    {.name = "terminal-graphics", .kind = ValueKind::Choice, .words = "auto kitty sixel symbols",
+     .value_name = "KIND", .group = HelpGroup::Terminal,
+     .help = "the pictures as kitty, sixel or symbols (Unicode blocks), or auto (the default: what the terminal "
+             "supports)",
+     .doors = kLinux,
+     .apply =
+         [](RunOptions& o, V v) { o.terminal_graphics = static_cast<RunOptions::TerminalGraphics>(v.whole); }},
+
     // --- Screen saver ---
     {.name = "root", .group = HelpGroup::ScreenSaver,
      .help = "draw into $XSCREENSAVER_WINDOW, else the whole screen",
@@ -111,11 +124,18 @@ constexpr OptionSpec kOptions[] = {
      .apply = [](RunOptions& o, V v) { o.check_canvas = v.on; }},
 };
 
-// The saver's window is the screen saver's to size, and a headless run has none.
+// The saver's window is the screen saver's to size, and a headless run has
+// none; a run in a terminal has no window at all.
 constexpr OptionExclusion kExclusions[] = {
-    {"keys", "keys-file"},      {"root", "headless"},      {"root", "fullscreen"},
-    {"root", "scale"},          {"window-id", "headless"}, {"window-id", "fullscreen"},
-    {"window-id", "scale"},     {"fps", "headless"},
+    {"keys", "keys-file"},       {"root", "headless"},       {"root", "fullscreen"},
+    {"root", "scale"},           {"window-id", "headless"},  {"window-id", "fullscreen"},
+    {"window-id", "scale"},      {"fps", "headless"},        {"terminal", "headless"},
+    {"terminal", "fullscreen"},  {"terminal", "scale"},      {"terminal", "renderer"},
+    {"terminal", "fps"},         {"terminal", "root"},       {"terminal", "window-id"},
+};
+
+constexpr OptionRequirement kRequirements[] = {
+    {"terminal-graphics", "terminal"},
 };
 
 std::string NumberText(double value) {
@@ -160,6 +180,7 @@ std::optional<int64_t> ChoiceIndex(std::string_view words, std::string_view text
 
 std::span<const OptionSpec> OptionTable() { return kOptions; }
 std::span<const OptionExclusion> OptionExclusions() { return kExclusions; }
+std::span<const OptionRequirement> OptionRequirements() { return kRequirements; }
 
 const OptionSpec* FindOption(std::string_view name, Door door) {
   for (const OptionSpec& option : kOptions) {

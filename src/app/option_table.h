@@ -5,7 +5,8 @@
 // value is judged the same way, with the same message, wherever it is
 // given. To add an option: a row in option_table.cpp (its apply function
 // stores the value in RunOptions) and, where two options cannot go
-// together, a row in the exclusions there.
+// together or one needs another, a row in the exclusions or requirements
+// there.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,7 @@ enum class ValueKind {
 };
 
 // The parts of --help, in this order.
-enum class HelpGroup { Running, Window, ScreenSaver, Headless, Settings };
+enum class HelpGroup { Running, Window, Terminal, ScreenSaver, Headless, Settings };
 
 // A value as read: which fields hold it depends on the kind.
 struct OptionValue {
@@ -68,8 +69,14 @@ struct OptionExclusion {
   std::string_view first, second;
 };
 
+// An option that means something only with another.
+struct OptionRequirement {
+  std::string_view option, needs;
+};
+
 std::span<const OptionSpec> OptionTable();
 std::span<const OptionExclusion> OptionExclusions();
+std::span<const OptionRequirement> OptionRequirements();
 
 // The row of name that door offers; nullptr when it offers none.
 const OptionSpec* FindOption(std::string_view name, Door door);

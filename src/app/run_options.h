@@ -42,6 +42,11 @@ struct RunOptions {
   std::optional<std::string> window_id;
   bool own_window = false;  // xscreensaver's -window: the default anyway
 
+  bool terminal = false;  // in the terminal the program was started in
+  // How the terminal is sent pictures; none: as it supports them.
+  enum class TerminalGraphics { Auto, Kitty, Sixel, Symbols };
+  std::optional<TerminalGraphics> terminal_graphics;
+
   bool headless = false;
   std::optional<std::string> keys;
   std::optional<std::string> keys_file;

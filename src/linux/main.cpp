@@ -1,8 +1,7 @@
 // Glimpt 10 on Linux: the options (through app/'s table), the choice of
-// host (a window, saver mode's window, or none) and the run. With no options
-// it is the program as it always was, in a window.
+// host (a window, saver mode's window, the terminal, or none) and the run.
+// With no options it is the program as it always was, in a window.
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -22,16 +21,16 @@
 #include "machine/machine.h"
 #include "record/recorder.h"
 #include "runner/headless_host.h"
-#include "runner/host_error.h"
-#include "runner/quit_signals.h"
 #include "runner/saver_rotation.h"
 #include "runner/trace_file.h"
+#include "terminal/terminal_host.h"
+#include "terminal/terminal_session.h"
 
 namespace {
 
-// Saver mode's window, or none; XSCREENSAVER_WINDOW counts only outside headless runs.
+// Saver mode's window, or none; XSCREENSAVER_WINDOW counts only in a window.
 std::optional<glimpt::SaverTarget> SaverTargetOf(const glimpt::RunOptions& options) {
-  if (options.headless) return std::nullopt;
+  if (options.headless || options.terminal) return std::nullopt;
   glimpt::SaverRequest request;
   request.root = options.root;
   request.window_id = options.window_id;
@@ -46,9 +45,7 @@ std::optional<glimpt::SaverTarget> SaverTargetOf(const glimpt::RunOptions& optio
 // Saver mode's turns: by the time (--clock, else the wall clock) from the
 // effect whose turn it is, or from the effect given; a screen the program
 // shares with others starts as many turns further on as its position.
-void FollowSaverRotation(glimpt::ProgramOptions& program, const glimpt::RunOptions& options,
-                         const glimpt::SaverTarget& target) {
-  const int position = glimpt::SaverScreenPosition(target);
+void FollowClockRotation(glimpt::ProgramOptions& program, const glimpt::RunOptions& options, int position) {
   if (program.effect_key != 0) {
     program.effect_key = (program.effect_key - 1 + position) % 10 + 1;
     return;
@@ -61,6 +58,20 @@ void FollowSaverRotation(glimpt::ProgramOptions& program, const glimpt::RunOptio
   const glimpt::CycleStart start = glimpt::SaverCycleStart(time_ns, program.cycle_ns, position);
   program.effect_key = start.first_key;
   program.cycle_phase_ns = start.phase_ns;
+}
+
+glimpt::GraphicsChoice GraphicsChoiceOf(const glimpt::RunOptions& options) {
+  switch (options.terminal_graphics.value_or(glimpt::RunOptions::TerminalGraphics::Auto)) {
+    case glimpt::RunOptions::TerminalGraphics::Kitty:
+      return glimpt::GraphicsChoice::Kitty;
+    case glimpt::RunOptions::TerminalGraphics::Sixel:
+      return glimpt::GraphicsChoice::Sixel;
+    case glimpt::RunOptions::TerminalGraphics::Symbols:
+      return glimpt::GraphicsChoice::Symbols;
+    case glimpt::RunOptions::TerminalGraphics::Auto:
+      break;
+  }
+  return glimpt::GraphicsChoice::Auto;
 }
 
 glimpt::RendererChoice RendererOf(glimpt::RunOptions::Renderer renderer) {
@@ -104,6 +115,14 @@ int Run(const glimpt::RunOptions& options) {
     auto headless = std::make_unique<glimpt::HeadlessHost>(std::move(script), files);
     player = &headless->script_player();
     host = std::move(headless);
+  } else if (options.terminal) {
+    auto terminal = std::make_unique<glimpt::TerminalHost>(
+        glimpt::TerminalOptions{GraphicsChoiceOf(options), options.paced}, std::move(script), files);
+    player = &terminal->script_player();
+    host = std::move(terminal);
+    // The turns of --cycle follow the clock as saver mode's do, so that a
+    // lock screen started again and again shows each effect in its turn.
+    if (program.cycle_ns > 0) FollowClockRotation(program, options, 0);
   } else {
     auto window = std::make_unique<glimpt::WindowHost>(
         glimpt::WindowOptions{options.fullscreen, options.scale, options.paced, saver, options.fps,
@@ -121,7 +140,7 @@ int Run(const glimpt::RunOptions& options) {
   if (saver) {
     saver_host = std::make_unique<glimpt::SaverHost>(*host, glimpt::kShippedSettings);
     // Now that the window is open, so that the turns end on time.
-    if (program.cycle_ns > 0) FollowSaverRotation(program, options, *saver);
+    if (program.cycle_ns > 0) FollowClockRotation(program, options, glimpt::SaverScreenPosition(*saver));
   }
   glimpt::RunParts parts;
   parts.trace = trace.get();
@@ -134,35 +153,17 @@ int Run(const glimpt::RunOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glimpt::RunOptions options;
-  try {
-    // xscreensaver's -root, -window-id and -fps as --root, --window-id and --fps.
-    std::vector<std::string> arguments = glimpt::WithDoubleDashSaverOptions(argc, argv);
-    if (!arguments.empty()) arguments.erase(arguments.begin());
-    options = glimpt::ReadCommandLine(glimpt::Door::Linux, arguments);
-  } catch (const glimpt::UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitUsage;
-  }
-  if (options.help) {
-    std::fputs(glimpt::HelpText(glimpt::Door::Linux).c_str(), stdout);
-    return glimpt::kExitSuccess;
-  }
-  if (options.version) {
-    std::fputs(glimpt::VersionText().c_str(), stdout);
-    return glimpt::kExitSuccess;
-  }
-  glimpt::InstallQuitSignals();
-  try {
+  // xscreensaver's -root, -window-id and -fps as --root, --window-id and --fps.
+  std::vector<std::string> arguments = glimpt::WithDoubleDashSaverOptions(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return glimpt::RunCommandLine(glimpt::Door::Linux, arguments, [](const glimpt::RunOptions& options) {
+    if (options.terminal) {
+      try {
+        glimpt::TerminalSession::RequireTerminal();
+      } catch (const glimpt::NotATerminal& e) {
+        throw glimpt::UsageError(e.what());
+      }
+    }
     return Run(options);
-  } catch (const glimpt::ProgramExit& e) {
-    // A quit signal while the key script was still being read.
-    return e.code;
-  } catch (const glimpt::UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitUsage;
-  } catch (const glimpt::HostError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitFailure;
-  }
+  });
 }

@@ -28,6 +28,7 @@
 #include "runner/real_time_pacer.h"
 #include "runner/screenshot_name.h"
 #include "runner/script_player.h"
+#include "runner/window_scale.h"
 
 namespace glimpt {
 
@@ -35,8 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBaseWidth = 640;
-constexpr int kBaseHeight = 480;
 // Unpaced, virtual frames come far faster than a screen can show them.
 constexpr std::chrono::microseconds kMinUnpacedPresentInterval{1'000'000 / 70};
 
@@ -91,12 +90,6 @@ std::optional<Key> NamedKeyOf(SDL_Keycode sym, bool num_lock) {
 
 bool IsLetterOrDigit(SDL_Keycode sym) { return (sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9); }
 
-// The largest scale up to `most` whose window fits width x height; 1 when none does.
-int LargestScaleWithin(int width, int height, int most) {
-  int scale = most;
-  while (scale > 1 && (scale * kBaseWidth > width || scale * kBaseHeight > height)) --scale;
-  return scale;
-}
 
 [[noreturn]] void FailToOpen(const std::string& why) {
   throw HostError("cannot open a window (" + why + "); use --headless to run without one");
@@ -244,28 +237,17 @@ void WindowHost::Impl::FinishOnConnectionEnd() {
 void WindowHost::Impl::OpenWindow(const WindowOptions& options, bool gpu) {
   SDL_Rect usable{};
   const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
-  int scale = options.scale;
-  if (scale <= 0) {
-    scale = known ? LargestScaleWithin(usable.w, usable.h, 2) : 1;
-  } else if (known && LargestScaleWithin(usable.w, usable.h, scale) < scale) {
-    // A window larger than the desktop shows part of the picture, and its
-    // title bar may lie out of reach.
-    const int fits = LargestScaleWithin(usable.w, usable.h, scale);
-    std::fprintf(stderr,
-                 "glimpt10: --scale %d makes a window of %d x %d, larger than the desktop's %d x %d; "
-                 "using --scale %d (%d x %d)\n",
-                 scale, scale * kBaseWidth, scale * kBaseHeight, usable.w, usable.h, fits, fits * kBaseWidth,
-                 fits * kBaseHeight);
-    scale = fits;
-  }
+  const WindowScale chosen = ChooseWindowScale(options.scale, known ? usable.w : 0, known ? usable.h : 0);
+  if (!chosen.note.empty()) std::fprintf(stderr, "glimpt10: %s\n", chosen.note.c_str());
+  const int scale = chosen.scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (gpu) flags |= SDL_WINDOW_OPENGL;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow("Glimpt 10", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kBaseWidth,
-                            scale * kBaseHeight, flags);
+  window = SDL_CreateWindow("Glimpt 10", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kWindowBaseWidth,
+                            scale * kWindowBaseHeight, flags);
   if (!window) FailToOpen(std::string("SDL: ") + SDL_GetError());
-  SDL_SetWindowMinimumSize(window, kBaseWidth / 4, kBaseHeight / 4);
-  windowed = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kBaseWidth, scale * kBaseHeight};
+  SDL_SetWindowMinimumSize(window, kWindowBaseWidth / 4, kWindowBaseHeight / 4);
+  windowed = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * kWindowBaseWidth, scale * kWindowBaseHeight};
   PlaceWithoutWindowManager(window, windowed);
 }
 

@@ -19,8 +19,10 @@ void GifLzwCoder::ResetTable(int min_bits, bool direct) {
   bits_ = min_bits + 1;
   limit_ = 1u << bits_;
   next_ = (1u << min_bits) + 2;
+  // Erased, not resized: the same, and it keeps GCC 12's -O3 bounds
+  // check from a false alarm about the element resize would construct.
   for (std::vector<uint16_t>& run : runs_) {
-    if (run.size() > 1) run.resize(1);
+    if (run.size() > 1) run.erase(run.begin() + 1, run.end());
   }
 }
 

@@ -21,8 +21,6 @@
 #include "display/failure.h"
 #include "machine/machine.h"
 #include "runner/headless_host.h"
-#include "runner/host_error.h"
-#include "runner/quit_signals.h"
 #include "runner/saver_rotation.h"
 #include "runner/trace_file.h"
 #include "shell/program.h"
@@ -162,35 +160,9 @@ bool NamedAsScreenSaver(const std::wstring& program) {
 }
 
 int ProgramMain(const std::vector<std::string>& arguments) {
-  glimpt::RunOptions options;
-  try {
-    // The program's own name first, when Windows gives one.
-    const auto first = arguments.empty() ? arguments.begin() : arguments.begin() + 1;
-    options = glimpt::ReadCommandLine(glimpt::Door::Windows, std::vector<std::string>(first, arguments.end()));
-  } catch (const glimpt::UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitUsage;
-  }
-  if (options.help) {
-    std::fputs(glimpt::HelpText(glimpt::Door::Windows).c_str(), stdout);
-    return glimpt::kExitSuccess;
-  }
-  if (options.version) {
-    std::fputs(glimpt::VersionText().c_str(), stdout);
-    return glimpt::kExitSuccess;
-  }
-  glimpt::InstallQuitSignals();
-  try {
-    return Run(options);
-  } catch (const glimpt::ProgramExit& e) {
-    return e.code;
-  } catch (const glimpt::UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitUsage;
-  } catch (const glimpt::HostError& e) {
-    std::fprintf(stderr, "%s: %s\n", glimpt::kProgramName, e.what());
-    return glimpt::kExitFailure;
-  }
+  // The program's own name first, when Windows gives one.
+  const auto first = arguments.empty() ? arguments.begin() : arguments.begin() + 1;
+  return glimpt::RunCommandLine(glimpt::Door::Windows, std::vector<std::string>(first, arguments.end()), Run);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "runner/real_time_pacer.h"
 #include "runner/screenshot_name.h"
 #include "runner/script_player.h"
+#include "runner/window_scale.h"
 #include "win/win_text.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -38,8 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr wchar_t kWindowClass[] = L"Glimpt10Window";
 constexpr wchar_t kWindowTitle[] = L"Glimpt 10";
 constexpr int kIconResource = 1;
-constexpr int kBaseWidth = 640;
-constexpr int kBaseHeight = 480;
 // Unpaced, virtual frames come far faster than a screen can show them.
 constexpr std::chrono::microseconds kMinUnpacedPresentInterval{1'000'000 / 70};
 // The preview's pictures: a little screen need not show all 70 a second.
@@ -210,18 +209,21 @@ void WinWindowHost::Impl::Open(const WinWindowOptions& options) {
   RegisterWindowClass();
   HINSTANCE instance = GetModuleHandleW(nullptr);
   DWORD style = 0, ex_style = 0;
-  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = kBaseWidth, height = kBaseHeight;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = kWindowBaseWidth, height = kWindowBaseHeight;
   switch (kind) {
     case WinWindowKind::Window: {
-      int scale = options.scale;
       RECT work{};
       SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-      if (scale <= 0) {
-        scale = (work.right - work.left >= 2 * kBaseWidth + 32 && work.bottom - work.top >= 2 * kBaseHeight + 64) ? 2
-                                                                                                                   : 1;
-      }
       style = WS_OVERLAPPEDWINDOW;
-      RECT r{0, 0, scale * kBaseWidth, scale * kBaseHeight};
+      // What the work area leaves for the picture, inside the window's frame.
+      RECT frame{0, 0, 0, 0};
+      AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+      const WindowScale chosen =
+          ChooseWindowScale(options.scale, (work.right - work.left) - (frame.right - frame.left),
+                            (work.bottom - work.top) - (frame.bottom - frame.top));
+      if (!chosen.note.empty()) std::fprintf(stderr, "glimpt10: %s\n", chosen.note.c_str());
+      const int scale = chosen.scale;
+      RECT r{0, 0, scale * kWindowBaseWidth, scale * kWindowBaseHeight};
       AdjustWindowRectEx(&r, style, FALSE, ex_style);
       width = r.right - r.left;
       height = r.bottom - r.top;
