@@ -184,12 +184,14 @@ void RenderChangedAttributes(const Page& page, const std::array<uint32_t, 256>& 
       }
       if (!BytesDiffer<kBlock>(in + x, seen + x)) continue;
       // Every pixel of the block looked up, without a branch per pixel; the
-      // tile's mark takes the columns and the row that changed.
+      // tile's mark takes the columns and the row that changed. The colour
+      // before is the old attribute's: the frame's own pixels, seldom in the
+      // caches, are only written.
       for (int t = x; t < x + kBlock; t += kChangeTile) {
         unsigned columns = 0;
         for (int k = 0; k < kChangeTile; ++k) {
           const uint32_t v = table[in[t + k]];
-          columns |= static_cast<unsigned>(v != out[t + k]) << k;
+          columns |= static_cast<unsigned>(v != table[seen[t + k]]) << k;
           out[t + k] = v;
         }
         if (columns != 0) tiles[t / kChangeTile] |= static_cast<uint8_t>(columns | (0x10u << (y % kChangeTile)));
@@ -199,7 +201,9 @@ void RenderChangedAttributes(const Page& page, const std::array<uint32_t, 256>& 
     for (; x < x_end; ++x) {
       if (in[x] == seen[x]) continue;
       const uint32_t v = table[in[x]];
-      if (v != out[x]) tiles[x / kChangeTile] |= static_cast<uint8_t>((1u << (x % kChangeTile)) | (0x10u << (y % kChangeTile)));
+      if (v != table[seen[x]]) {
+        tiles[x / kChangeTile] |= static_cast<uint8_t>((1u << (x % kChangeTile)) | (0x10u << (y % kChangeTile)));
+      }
       out[x] = v;
       seen[x] = in[x];
     }
