@@ -11,7 +11,9 @@ with it:
 Each case is measured RUNS times, floor, page and native in turn, and
 printed as the median with the spread (lowest-highest) of the runs. The
 figure that counts is (page - floor) / native: what the page adds to the
-browser's own cost, in native windows. Also the page's wake-ups a second
+browser's own cost, in native windows; it is given for each run (median
+and spread) and from the medians of the three figures, which a browser's
+unsteady cost from run to run moves less. Also the page's wake-ups a second
 (each time the program was let run again), its time to its first frame and
 the sizes of the page and of the WebAssembly inside it.
 
@@ -260,7 +262,7 @@ def main():
         print(f"canvas {width} x {height} device pixels (ratio {ratio}); browser and native on cores {options.cpus},"
               f" Xvfb on {options.xvfb_cpu}; {options.runs} runs of {options.seconds:g} s; load {load[0]:.1f}")
         print("CPU in % of one core, X server included: median (lowest-highest)")
-        print(f"{'screen':7} {'floor':>17} {'page':>17} {'native':>17} {'(page-floor)/native':>21}"
+        print(f"{'screen':7} {'floor':>17} {'page':>17} {'native':>17} {'(page-floor)/native':>21} {'of medians':>10}"
               f" {'wake-ups/s':>11} {'first ms':>9}")
         for screen in screens:
             query = "" if screen == "menu" else "?effect=" + screen
@@ -278,7 +280,9 @@ def main():
                 ratios.append((pages[-1] - floors[-1]) / max(natives[-1], 0.1))
             # A still menu changes nothing: the floor's animated canvas is no reference for it.
             ratio = "-" if screen == "menu" else spread(ratios, 2)
-            print(f"{screen:7} {spread(floors):>17} {spread(pages):>17} {spread(natives):>17} {ratio:>21}"
+            of_medians = "-" if screen == "menu" else (
+                f"{(statistics.median(pages) - statistics.median(floors)) / max(statistics.median(natives), 0.1):.2f}")
+            print(f"{screen:7} {spread(floors):>17} {spread(pages):>17} {spread(natives):>17} {ratio:>21} {of_medians:>10}"
                   f" {spread(wakes):>11} {statistics.median(firsts):9.0f}", flush=True)
         print(f"load at the end {os.getloadavg()[0]:.1f}")
     finally:
