@@ -87,7 +87,7 @@ int64_t CountOtherBytes(const uint8_t* row, int from, int to, uint8_t value) {
 
 // n bytes of value from p: short runs, the common case between the walls
 // of a busy page and in small shapes, as overlapping words instead of a call.
-void FillBytes(uint8_t* p, int n, uint8_t value) {
+[[gnu::always_inline]] inline void FillBytes(uint8_t* p, int n, uint8_t value) {
   if (n > 32) {
     std::memset(p, value, static_cast<size_t>(n));
   } else if (n > 16) {
@@ -111,7 +111,7 @@ void FillBytes(uint8_t* p, int n, uint8_t value) {
 }
 
 // The first x in [from, end) whose byte is `value`, or end.
-int FindByte(const uint8_t* row, int from, int end, uint8_t value) {
+[[gnu::always_inline]] inline int FindByte(const uint8_t* row, int from, int end, uint8_t value) {
   if (from >= end) return end;
   if constexpr (std::endian::native == std::endian::little) {
     for (int words = 0; words < 4 && end - from >= 8; ++words) {
@@ -492,9 +492,18 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
   push(seed_first, seed_last, y, 1);
   push(seed_first, seed_last, y, -1);
 
-  while (!work.empty()) {
-    const FillScratch::Span span = work.back();
-    work.pop_back();
+  // A row that paints one piece within reach of the next row keeps that
+  // piece in hand as the next span, instead of a round trip through the
+  // work list: so goes every row of a convex shape.
+  FillScratch::Span span{};
+  bool in_hand = false;
+  for (;;) {
+    if (!in_hand) {
+      if (work.empty()) break;
+      span = work.back();
+      work.pop_back();
+    }
+    in_hand = false;
     const int row = span.y + span.dy;
     if (span.x1 == 0 && span.x2 == page.width - 1) {
       // Under a span as wide as the page, each row open from edge to edge
@@ -534,15 +543,19 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
       walls.PaintPiece(row, first, last);
       painted += last - first + 1;
       painted_box(first, last, row, row);
-      push(first, last, row, span.dy);
-      if (pieces++ == 0) hull_first = first;
+      // The first piece goes to the work list only once a second one shows.
+      if (pieces++ == 0) {
+        hull_first = first;
+      } else {
+        if (pieces == 2) push(hull_first, hull_last, row, span.dy);
+        push(first, last, row, span.dy);
+      }
       hull_last = last;
       x_open = walls.NextOpen(row, last + 2, span.x2);
       if (x_open > span.x2) break;
       first = x_open;
       last = walls.PieceEnd(row, x_open);
     }
-    if (pieces == 0) continue;
     // When the next row is open under all the pieces, each of them would
     // find and paint the same run there: one item for their hull does it.
     const int next = row + span.dy;
@@ -553,11 +566,11 @@ int64_t SpanFill(Page& page, int x, int y, Walls& walls, FillScratch& scratch) {
     // Parts beyond the parent span also border unexplored pixels behind.
     if (hull_first < span.x1) push(hull_first, span.x1 - 1, row, -span.dy);
     if (hull_last > span.x2) push(span.x2 + 1, hull_last, row, -span.dy);
+    if (pieces == 1 && next >= 0 && next < page.height) {
+      span = {hull_first, hull_last, row, span.dy};
+      in_hand = true;
+    }
   }
-  scratch.left = left;
-  scratch.right = right;
-  scratch.top = top;
-  scratch.bottom = bottom;
   scratch.left = left;
   scratch.right = right;
   scratch.top = top;
