@@ -10,6 +10,12 @@ with it:
           the same software scaler.
 Each case is measured RUNS times, floor, page and native in turn, and
 printed as the median with the spread (lowest-highest) of the runs. The
+floor and the page are shown in turn in one browser (navigated from one to
+the other), so that both see the same browser: a browser started afresh
+costs more for its first seconds, and one browser's cost differs from the
+next one's by more than a native window costs. The first floor is given
+--warm-up seconds more; each floor and each page --settle seconds (after
+its first frame) before --seconds of measuring. The
 figure that counts is (page - floor) / native: what the page adds to the
 browser's own cost, in native windows; it is given for each run (median
 and spread) and from the medians of the three figures, which a browser's
@@ -20,9 +26,14 @@ the sizes of the page and of the WebAssembly inside it.
 Everything is pinned: the X server to --xvfb-cpu, the browser's tree and
 the native program to --cpus (pick cores that nothing else uses now).
 
-  bench/web_cost.py [--seconds N] [--runs N] [--cpus LIST] [--xvfb-cpu N]
+  bench/web_cost.py [--seconds N] [--settle N] [--warm-up N] [--runs N] [--split]
+                    [--cpus LIST] [--xvfb-cpu N]
                     [--page build-web/glimpt10.html] [--binary build/glimpt10] [SCREENS...]
                     (menu F1 ... F10; default all)
+
+--split also prints, for each screen, the medians of the floor's and the
+page's CPU by process: the renderer, the gpu-process (which composits even
+with --disable-gpu), the browser process, the rest, and the X server.
 
 Goals: (page - floor) / native at most 1.5 for every effect; the still menu
 without wake-ups."""
@@ -84,23 +95,42 @@ def ticks(pid):
         return None
 
 
+def process_kind(pid):
+    """renderer, gpu-process, browser, ... of a browser's process. Chromium
+    writes its processes' command lines again with blanks, not NULs."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            argv = f.read().replace(b"\0", b" ").decode(errors="replace").split()
+    except OSError:
+        return "gone"
+    for arg in argv:
+        if arg.startswith("--type="):
+            return arg[len("--type="):]
+    return "browser" if any("chrom" in os.path.basename(a) for a in argv[:1]) else "other"
+
+
 def cpu_percent(root, xvfb_pid, seconds):
-    """CPU of the tree under root plus the X server's over seconds, in % of one core."""
+    """CPU of the tree under root plus the X server's over seconds, in % of
+    one core: the total, and by process kind (with "Xvfb")."""
     tree = descendants(root)
     a = {pid: ticks(pid) for pid in tree}
+    kinds = {pid: process_kind(pid) for pid in tree}
     ax = ticks(xvfb_pid)
     t0 = time.time()
     time.sleep(seconds)
     t1 = time.time()
-    used = 0
+    used = {}
     for pid, before in a.items():
         after = ticks(pid)
         if before is not None and after is not None:
-            used += after - before
+            used[kinds[pid]] = used.get(kinds[pid], 0) + after - before
     for pid in descendants(root):  # processes started meanwhile
         if pid not in a and ticks(pid) is not None:
-            used += ticks(pid)
-    return (used + ticks(xvfb_pid) - ax) / TICKS / (t1 - t0) * 100
+            kind = process_kind(pid)
+            used[kind] = used.get(kind, 0) + ticks(pid)
+    used["Xvfb"] = ticks(xvfb_pid) - ax
+    split = {kind: n / TICKS / (t1 - t0) * 100 for kind, n in used.items()}
+    return sum(split.values()), split
 
 
 def chromium_argv(work, name, cpus):
@@ -141,27 +171,36 @@ FIRST_FRAME = "(document.getElementById('first-frame-ms') || {}).textContent"
 WAKE_UPS = "Module.glimpt.wakeUps === undefined ? null : Module.glimpt.wakeUps"
 
 
-def measure_page(work, name, url, settle, seconds, xvfb_pid, cpus):
-    """CPU %, wake-ups a second and the first frame's time of the page at url."""
-    browser, session = open_page(work, name, url, cpus)
-    try:
-        first = wait_for(browser, session, FIRST_FRAME)
+class Shown:
+    """One browser that shows the floor and the page in turn."""
+
+    def __init__(self, work, name, floor_url, cpus):
+        self.floor_url = floor_url
+        self.browser, self.session = open_page(work, name, floor_url, cpus)
+        wait_for(self.browser, self.session, "document.title === 'Floor'")
+
+    def go(self, url):
+        self.browser.call("Page.navigate", {"url": url}, self.session)
+        wait_for(self.browser, self.session, f"location.href === {url!r} && document.readyState === 'complete'")
+
+    def measure_floor(self, settle, seconds, xvfb_pid):
+        """CPU % (total, split) of the floor."""
+        self.go(self.floor_url)
         time.sleep(settle)
-        before, t0 = browser.evaluate(session, WAKE_UPS), time.time()
-        cpu = cpu_percent(browser.process.pid, xvfb_pid, seconds)
-        after, t1 = browser.evaluate(session, WAKE_UPS), time.time()
+        return cpu_percent(self.browser.process.pid, xvfb_pid, seconds)
+
+    def measure_page(self, url, settle, seconds, xvfb_pid):
+        """CPU % (total, split), wake-ups a second and the first frame's time of the page at url."""
+        self.go(url)
+        first = wait_for(self.browser, self.session, FIRST_FRAME)
+        time.sleep(settle)
+        before, t0 = self.browser.evaluate(self.session, WAKE_UPS), time.time()
+        cpu = cpu_percent(self.browser.process.pid, xvfb_pid, seconds)
+        after, t1 = self.browser.evaluate(self.session, WAKE_UPS), time.time()
         return cpu, float("nan") if before is None else (after - before) / (t1 - t0), first
-    finally:
-        browser.close()
 
-
-def measure_floor(work, settle, seconds, xvfb_pid, cpus):
-    browser, _ = open_page(work, "floor", "file://" + work + "/floor.html", cpus)
-    try:
-        time.sleep(settle)
-        return cpu_percent(browser.process.pid, xvfb_pid, seconds)
-    finally:
-        browser.close()
+    def close(self):
+        self.browser.close()
 
 
 def canvas_size(work, page, cpus):
@@ -185,7 +224,7 @@ def measure_native(work, binary, args, size, settle, seconds, xvfb_pid, cpus):
         subprocess.run(["xdotool", "windowmove", window, "0", "0", "windowsize", window, str(size[0]), str(size[1])],
                        check=True, timeout=20)
         time.sleep(settle)
-        return cpu_percent(process.pid, xvfb_pid, seconds)
+        return cpu_percent(process.pid, xvfb_pid, seconds)[0]
     finally:
         process.terminate()
         process.wait()
@@ -233,11 +272,27 @@ def spread(values, digits=1):
     return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})"
 
 
+def print_splits(splits):
+    kinds = ["renderer", "gpu-process", "browser", "Xvfb"]
+    print("CPU by process, median of the runs: floor / page")
+    print(f"{'screen':7} " + " ".join(f"{k:>14}" for k in kinds + ["rest"]))
+    for screen, floor_splits, page_splits in splits:
+        def median(runs, kind):
+            if kind == "rest":
+                return statistics.median(sum(v for k, v in run.items() if k not in kinds) for run in runs)
+            return statistics.median(run.get(kind, 0) for run in runs)
+        print(f"{screen:7} " + " ".join(f"{median(floor_splits, k):6.1f} /{median(page_splits, k):6.1f}"
+                                          for k in kinds + ["rest"]))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--seconds", type=float, default=8)
+    parser.add_argument("--seconds", type=float, default=12)
     # Long enough for the browser to have compiled the WebAssembly at its top tier.
-    parser.add_argument("--settle", type=float, default=8)
+    parser.add_argument("--settle", type=float, default=6)
+    # A browser just started costs more for its first ten seconds or so.
+    parser.add_argument("--warm-up", type=float, default=15)
+    parser.add_argument("--split", action="store_true", help="also the CPU by process")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpus", default="11-13", help="cores of the browser and of the native program")
     parser.add_argument("--xvfb-cpu", default="14", help="the X server's core")
@@ -264,26 +319,39 @@ def main():
         print("CPU in % of one core, X server included: median (lowest-highest)")
         print(f"{'screen':7} {'floor':>17} {'page':>17} {'native':>17} {'(page-floor)/native':>21} {'of medians':>10}"
               f" {'wake-ups/s':>11} {'first ms':>9}")
+        splits = []
         for screen in screens:
             query = "" if screen == "menu" else "?effect=" + screen
             floors, pages, natives, ratios, wakes, firsts = [], [], [], [], [], []
-            for _ in range(options.runs):
-                floors.append(measure_floor(work, options.settle, options.seconds, xvfb.pid, options.cpus))
-                cpu, wake_ups, first = measure_page(work, screen, "file://" + page + query, options.settle,
-                                                    options.seconds, xvfb.pid, options.cpus)
-                pages.append(cpu)
-                wakes.append(wake_ups)
-                firsts.append(int(first))
-                natives.append(measure_native(work, binary, [] if screen == "menu" else ["--effect", screen],
-                                              (width, height), options.settle, options.seconds, xvfb.pid,
-                                              options.cpus))
-                ratios.append((pages[-1] - floors[-1]) / max(natives[-1], 0.1))
+            floor_splits, page_splits = [], []
+            shown = Shown(work, screen, "file://" + work + "/floor.html", options.cpus)
+            try:
+                time.sleep(options.warm_up)
+                for _ in range(options.runs):
+                    cpu, split = shown.measure_floor(options.settle, options.seconds, xvfb.pid)
+                    floors.append(cpu)
+                    floor_splits.append(split)
+                    (cpu, split), wake_ups, first = shown.measure_page("file://" + page + query, options.settle,
+                                                                       options.seconds, xvfb.pid)
+                    pages.append(cpu)
+                    page_splits.append(split)
+                    wakes.append(wake_ups)
+                    firsts.append(int(first))
+                    natives.append(measure_native(work, binary, [] if screen == "menu" else ["--effect", screen],
+                                                  (width, height), options.settle, options.seconds, xvfb.pid,
+                                                  options.cpus))
+                    ratios.append((pages[-1] - floors[-1]) / max(natives[-1], 0.1))
+            finally:
+                shown.close()
+            splits.append((screen, floor_splits, page_splits))
             # A still menu changes nothing: the floor's animated canvas is no reference for it.
             ratio = "-" if screen == "menu" else spread(ratios, 2)
             of_medians = "-" if screen == "menu" else (
                 f"{(statistics.median(pages) - statistics.median(floors)) / max(statistics.median(natives), 0.1):.2f}")
             print(f"{screen:7} {spread(floors):>17} {spread(pages):>17} {spread(natives):>17} {ratio:>21} {of_medians:>10}"
                   f" {spread(wakes):>11} {statistics.median(firsts):9.0f}", flush=True)
+        if options.split:
+            print_splits(splits)
         print(f"load at the end {os.getloadavg()[0]:.1f}")
     finally:
         xvfb.terminate()
