@@ -4,8 +4,9 @@ the whole browser (every process of its tree) and of the X server, at the
 menu and while each effect runs, beside two references measured in turn
 with it:
   floor:  the same browser showing an empty page whose canvas has the page's
-          own size in device pixels (read from the page) and changes one
-          pixel at 70 Hz: what a browser costs to show such a canvas at all;
+          own size in device pixels (read from the page) and the page's own
+          context options (read from its source) and changes one pixel at
+          70 Hz: what a browser costs to show such a canvas at all;
   native: the program's own window sized to the page's picture, drawn by
           the same software scaler.
 Each case is measured RUNS times, floor, page and native in turn, and
@@ -26,10 +27,14 @@ the sizes of the page and of the WebAssembly inside it.
 Everything is pinned: the X server to --xvfb-cpu, the browser's tree and
 the native program to --cpus (pick cores that nothing else uses now).
 
-  bench/web_cost.py [--seconds N] [--settle N] [--warm-up N] [--runs N] [--split]
+  bench/web_cost.py [--seconds N] [--settle N] [--warm-up N] [--runs N] [--split] [--plain-floor]
                     [--cpus LIST] [--xvfb-cpu N]
                     [--page build-web/glimpt10.html] [--binary build/glimpt10] [SCREENS...]
                     (menu F1 ... F10; default all)
+
+--plain-floor measures a second floor in the same turns, whose context is
+only opaque (the page's before it asked for a desynchronized one), and
+prints (page - that floor) / native beside.
 
 --split also prints, for each screen, the medians of the floor's and the
 page's CPU by process: the renderer, the gpu-process (which composits even
@@ -56,13 +61,13 @@ from cdp_pipe import Browser  # noqa: E402
 TICKS = os.sysconf("SC_CLK_TCK")
 SCREEN = (1280, 1024)
 
-# Filled in with the page's canvas size in device pixels and in CSS pixels.
-# Its context is the page's: opaque.
+# Filled in with the page's canvas size in device pixels and in CSS pixels,
+# and the options of the page's own context.
 FLOOR_PAGE = """<!doctype html><title>Floor</title>
 <style>html,body{{margin:0;height:100%;background:#000;display:flex;align-items:center;justify-content:center}}
 canvas{{display:block;width:{css_width}px;height:{css_height}px}}</style>
 <canvas width="{width}" height="{height}"></canvas><script>
-var c = document.querySelector('canvas').getContext('2d', {{alpha: false}}), n = 0;
+var c = document.querySelector('canvas').getContext('2d', {options}), n = 0;
 function frame() {{ c.fillStyle = (n++ & 1) ? '#000' : '#00a'; c.fillRect(n % {width}, 0, 1, 1); setTimeout(frame, 1000 / 70); }}
 frame();
 </script>"""
@@ -183,9 +188,9 @@ class Shown:
         self.browser.call("Page.navigate", {"url": url}, self.session)
         wait_for(self.browser, self.session, f"location.href === {url!r} && document.readyState === 'complete'")
 
-    def measure_floor(self, settle, seconds, xvfb_pid):
-        """CPU % (total, split) of the floor."""
-        self.go(self.floor_url)
+    def measure_floor(self, settle, seconds, xvfb_pid, url=None):
+        """CPU % (total, split) of the floor (or of another floor at url)."""
+        self.go(url or self.floor_url)
         time.sleep(settle)
         return cpu_percent(self.browser.process.pid, xvfb_pid, seconds)
 
@@ -257,6 +262,18 @@ def start_xvfb(cpu):
     raise RuntimeError("could not start Xvfb")
 
 
+PLAIN_CONTEXT = "{alpha: false}"
+
+
+def page_context(page):
+    """The options the page gives its canvas's context, as its source writes them."""
+    with open(page, errors="replace") as f:
+        found = re.search(r"getContext\('2d', (\{[^}]*\})\)", f.read())
+    if not found:
+        raise RuntimeError(f"{page}: no getContext('2d', {{...}}) found")
+    return found.group(1)
+
+
 def print_sizes(page):
     with open(page, "rb") as f:
         html = f.read()
@@ -293,6 +310,7 @@ def main():
     # A browser just started costs more for its first ten seconds or so.
     parser.add_argument("--warm-up", type=float, default=15)
     parser.add_argument("--split", action="store_true", help="also the CPU by process")
+    parser.add_argument("--plain-floor", action="store_true", help="also a floor whose context is only opaque")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--cpus", default="11-13", help="cores of the browser and of the native program")
     parser.add_argument("--xvfb-cpu", default="14", help="the X server's core")
@@ -311,8 +329,12 @@ def main():
     xvfb = start_xvfb(options.xvfb_cpu)
     try:
         width, height, ratio = canvas_size(work, page, options.cpus)
-        with open(os.path.join(work, "floor.html"), "w") as f:
-            f.write(FLOOR_PAGE.format(width=width, height=height, css_width=width / ratio, css_height=height / ratio))
+        context = page_context(page)
+        for name, options_text in (("floor", context), ("plain-floor", PLAIN_CONTEXT)):
+            with open(os.path.join(work, name + ".html"), "w") as f:
+                f.write(FLOOR_PAGE.format(width=width, height=height, css_width=width / ratio, css_height=height / ratio,
+                                          options=options_text))
+        print(f"floor context {context}" + (f"; plain floor {PLAIN_CONTEXT}" if options.plain_floor else ""))
         load = os.getloadavg()
         print(f"canvas {width} x {height} device pixels (ratio {ratio}); browser and native on cores {options.cpus},"
               f" Xvfb on {options.xvfb_cpu}; {options.runs} runs of {options.seconds:g} s; load {load[0]:.1f}")
@@ -323,6 +345,7 @@ def main():
         for screen in screens:
             query = "" if screen == "menu" else "?effect=" + screen
             floors, pages, natives, ratios, wakes, firsts = [], [], [], [], [], []
+            plains, plain_ratios = [], []
             floor_splits, page_splits = [], []
             shown = Shown(work, screen, "file://" + work + "/floor.html", options.cpus)
             try:
@@ -331,6 +354,9 @@ def main():
                     cpu, split = shown.measure_floor(options.settle, options.seconds, xvfb.pid)
                     floors.append(cpu)
                     floor_splits.append(split)
+                    if options.plain_floor:
+                        plains.append(shown.measure_floor(options.settle, options.seconds, xvfb.pid,
+                                                          "file://" + work + "/plain-floor.html")[0])
                     (cpu, split), wake_ups, first = shown.measure_page("file://" + page + query, options.settle,
                                                                        options.seconds, xvfb.pid)
                     pages.append(cpu)
@@ -341,6 +367,8 @@ def main():
                                                   (width, height), options.settle, options.seconds, xvfb.pid,
                                                   options.cpus))
                     ratios.append((pages[-1] - floors[-1]) / max(natives[-1], 0.1))
+                    if options.plain_floor:
+                        plain_ratios.append((pages[-1] - plains[-1]) / max(natives[-1], 0.1))
             finally:
                 shown.close()
             splits.append((screen, floor_splits, page_splits))
@@ -350,6 +378,11 @@ def main():
                 f"{(statistics.median(pages) - statistics.median(floors)) / max(statistics.median(natives), 0.1):.2f}")
             print(f"{screen:7} {spread(floors):>17} {spread(pages):>17} {spread(natives):>17} {ratio:>21} {of_medians:>10}"
                   f" {spread(wakes):>11} {statistics.median(firsts):9.0f}", flush=True)
+            if options.plain_floor and screen != "menu":
+                plain_of_medians = ((statistics.median(pages) - statistics.median(plains)) /
+                                    max(statistics.median(natives), 0.1))
+                print(f"{'':7} plain floor {spread(plains)}: (page - plain floor) / native {spread(plain_ratios, 2)},"
+                      f" of medians {plain_of_medians:.2f}", flush=True)
         if options.split:
             print_splits(splits)
         print(f"load at the end {os.getloadavg()[0]:.1f}")
