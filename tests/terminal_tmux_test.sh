@@ -77,6 +77,30 @@ given_back() {
   [ ! -s "$run/stderr.txt" ] || fail "$what: standard error: $(head -c 300 "$run/stderr.txt")"
 }
 
+# menu_matches [loud]: the pane shows the headless dump's menu, centred (loud: says where not).
+# The 80 x 25 screen centred in 120 x 40: rows 8 to 32, columns 21 to 100.
+menu_matches() {
+  tmux_ capture-pane -p -N -t "$session" >"$work/menu-terminal.txt"
+  python3 - "$work/menu-terminal.txt" "$headless/menu.txt" "${1:-quiet}" <<'PY'
+import sys
+loud = sys.argv[3] == "loud"
+shown = open(sys.argv[1], encoding="utf-8").read().split("\n")
+dump = open(sys.argv[2], encoding="utf-8").read().split("\n")[:25]
+inner = [line[20:100].rstrip() for line in shown[7:32]]
+expected = [line.rstrip() for line in dump]
+if inner != expected:
+    for i, (a, b) in enumerate(zip(inner, expected)):
+        if a != b:
+            if loud:
+                print(f"row {i + 1}: terminal {a!r}\n        dump     {b!r}", file=sys.stderr)
+    sys.exit(1)
+if any(line.strip() for line in shown[:7] + shown[32:40]) or any(line[:20].strip() or line[100:].strip() for line in shown[7:32]):
+    if loud:
+        print("something outside the centred screen", file=sys.stderr)
+    sys.exit(1)
+PY
+}
+
 # --- Without a terminal ---
 code=0
 "$binary" --terminal </dev/null >"$work/no-tty.out" 2>"$work/no-tty.err" || code=$?
@@ -93,23 +117,12 @@ if ! wait_for 10 screen_has "Glimpt 10 Screen Saver Program"; then
   tmux_ capture-pane -p -t "$session" >&2
 else
   [ "$(pane_state)" = "1 0" ] || fail "menu: alternate screen and cursor are '$(pane_state)', expected '1 0'"
-  # The 80 x 25 screen centred in 120 x 40: rows 8 to 32, columns 21 to 100.
-  tmux_ capture-pane -p -N -t "$session" >"$work/menu-terminal.txt"
-  python3 - "$work/menu-terminal.txt" "$headless/menu.txt" <<'PY' || fail "the menu in the terminal differs from the headless dump"
-import sys
-shown = open(sys.argv[1], encoding="utf-8").read().split("\n")
-dump = open(sys.argv[2], encoding="utf-8").read().split("\n")[:25]
-inner = [line[20:100].rstrip() for line in shown[7:32]]
-expected = [line.rstrip() for line in dump]
-if inner != expected:
-    for i, (a, b) in enumerate(zip(inner, expected)):
-        if a != b:
-            print(f"row {i + 1}: terminal {a!r}\n        dump     {b!r}", file=sys.stderr)
-    sys.exit(1)
-if any(line.strip() for line in shown[:7] + shown[32:40]) or any(line[:20].strip() or line[100:].strip() for line in shown[7:32]):
-    print("something outside the centred screen", file=sys.stderr)
-    sys.exit(1)
-PY
+  # The title may show before the rest of the first frame has arrived:
+  # compared until it matches, and shown where it does not.
+  if ! wait_for 10 menu_matches; then
+    menu_matches loud || true
+    fail "the menu in the terminal differs from the headless dump"
+  fi
 
   # F9: 16 Color Prism as pictures in 24-bit colour.
   tmux_ send-keys -t "$session" F9
