@@ -22,8 +22,11 @@ taskset -pc "${XVFB_CPU:-14}" "$xvfb_pid" >/dev/null
 
 printf '%s frames on %s; per frame:\n%-17s %10s %10s\n' "$frames" "${SCREEN:-1600x900}" "blocks x W x H" "Xvfb us" "client us"
 # One tiny block (a frame's fixed cost), then 100 blocks of growing size
-# beside one block of as many pixels.
-for c in "1 1 1" "100 1 1" "100 8 8" "1 80 80" "100 16 16" "1 160 160" "1 16 468"; do
+# beside one block of as many pixels; then a frame of 3840 x 2160 Floating
+# Pyramid as the window sends it (98 blocks of some 30 x 30), as few bigger
+# blocks of as many pixels, and as the floor's one block of its rows.
+for c in "1 1 1" "100 1 1" "100 8 8" "1 80 80" "100 16 16" "1 160 160" "1 16 468" "98 30 30" "10 100 100" \
+  "1 30 1122"; do
   # shellcheck disable=SC2086
   taskset -c "${CPU:-13}" "$work/xvfb_request_cost" "$xvfb_pid" "$frames" $c
 done
