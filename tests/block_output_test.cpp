@@ -36,35 +36,11 @@
 namespace glimpt {
 namespace {
 
-// The window as an array of pixels; a block is copied in when sent. With
-// a picture of its own too, from which boxes are sent.
+// The window as an array of pixels; a block is copied in when sent.
 class ArrayBlocks : public WindowBlocks {
  public:
-  ArrayBlocks(int width, int height, int64_t capacity, bool picture = false)
-      : capacity_(capacity), ring_(static_cast<size_t>(capacity)), keeps_picture_(picture) {
+  ArrayBlocks(int width, int height, int64_t capacity) : capacity_(capacity), ring_(static_cast<size_t>(capacity)) {
     Resize(width, height);
-  }
-  uint32_t* Picture(int width, int height) override {
-    if (!keeps_picture_) return nullptr;
-    if (width != picture_width_ || height != picture_height_) {
-      picture_width_ = width;
-      picture_height_ = height;
-      // A new one, at a new address, holding nothing yet.
-      picture_ = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(width) * height, 0x123456);
-    }
-    return picture_->data();
-  }
-  void SendFromPicture(PixelRect box, int x, int y) override {
-    ++sends;
-    sent_pixels += int64_t{box.w} * box.h;
-    ASSERT_TRUE(box.x >= 0 && box.y >= 0 && box.x + box.w <= picture_width_ && box.y + box.h <= picture_height_);
-    for (int row = 0; row < box.h; ++row) {
-      for (int col = 0; col < box.w; ++col) {
-        ASSERT_TRUE(x + col >= 0 && x + col < width_ && y + row >= 0 && y + row < height_);
-        pixels_[static_cast<size_t>(y + row) * width_ + x + col] =
-            (*picture_)[static_cast<size_t>(box.y + row) * picture_width_ + box.x + col];
-      }
-    }
   }
   void Resize(int width, int height) {
     width_ = width;
@@ -112,9 +88,6 @@ class ArrayBlocks : public WindowBlocks {
   int64_t used_ = 0;
   PixelRect block_;
   std::vector<uint32_t> pixels_;
-  bool keeps_picture_;
-  std::unique_ptr<std::vector<uint32_t>> picture_;
-  int picture_width_ = 0, picture_height_ = 0;
 };
 
 // What a width x height window should show of frame.
@@ -178,15 +151,13 @@ TEST(BlockOutputTest, ScatteredChangesRedrawsAndResizesLeaveTheWholeFrameScaled)
     // Small: the ring comes round within a picture, and a whole picture goes
     // in bands; tiny: a band of one source row is cut across too.
     int64_t capacity;
-    bool picture;  // the blocks keep a picture: changes scaled in place, boxes sent
   };
-  for (const Case c : {Case{640, 480, 1000, 700, int64_t{1} << 20, false}, Case{640, 350, 1600, 900, 20000, false},
-                       Case{720, 400, 700, 800, 6000, false}, Case{320, 200, 1600, 900, 400, false},
-                       Case{640, 480, 1000, 700, int64_t{1} << 20, true}, Case{320, 200, 1600, 900, 400, true}}) {
+  for (const Case c : {Case{640, 480, 1000, 700, int64_t{1} << 20}, Case{640, 350, 1600, 900, 20000},
+                       Case{720, 400, 700, 800, 6000}, Case{320, 200, 1600, 900, 400}}) {
     SCOPED_TRACE(std::to_string(c.frame_w) + "x" + std::to_string(c.frame_h) + " in " + std::to_string(c.window_w) +
-                 "x" + std::to_string(c.window_h) + (c.picture ? " from a picture" : ""));
+                 "x" + std::to_string(c.window_h));
     std::mt19937 random(c.frame_w + c.window_w);
-    auto owned = std::make_unique<ArrayBlocks>(c.window_w, c.window_h, c.capacity, c.picture);
+    auto owned = std::make_unique<ArrayBlocks>(c.window_w, c.window_h, c.capacity);
     ArrayBlocks& blocks = *owned;
     const std::unique_ptr<PictureOutput> output = MakeBlockOutput(std::move(owned));
     Frame frame = RandomFrame(c.frame_w, c.frame_h, random);
@@ -334,7 +305,8 @@ TEST_F(X11BlocksTest, TheWindowShowsTheWholeFrameScaledAfterScatteredChangesAndA
   std::string why;
   std::unique_ptr<WindowBlocks> blocks = OpenX11Blocks(window_, why);
   ASSERT_NE(blocks, nullptr) << why;
-  // The server's picture, changes scaled into it in place and sent in boxes.
+  // Less than one whole picture: the ring comes round within the first.
+  EXPECT_LT(blocks->Capacity(), 900 * 560 * 2);
   output_ = MakeBlockOutput(std::move(blocks));
   std::mt19937 random(3);
   Frame frame = RandomFrame(640, 480, random);

@@ -31,17 +31,8 @@ class BlockOutput : public PictureOutput {
     if (r.width <= 0 || r.height <= 0 || frame.width <= 0 || frame.height <= 0) return;
     if (!redraw && changes.rects.empty()) return;  // a still picture costs nothing
     scaler_.Configure(frame.width, frame.height, r.width, r.height);
-    uint32_t* picture = blocks_->Picture(r.width, r.height);
-    // A new picture holds nothing of ours yet.
-    if (picture != picture_) redraw = true;
-    picture_ = picture;
     if (redraw) {
-      if (picture) {
-        scaler_.ScaleInto(frame.pixels.data(), frame.width, picture, r.width, {0, 0, frame.width, frame.height});
-        blocks_->SendFromPicture({0, 0, r.width, r.height}, r.x, r.y);
-      } else {
-        SendPart(frame, {0, 0, frame.width, frame.height}, r);
-      }
+      SendPart(frame, {0, 0, frame.width, frame.height}, r);
       // The bars around the picture need drawing only after the window changed.
       blocks_->FillBlack(0, 0, width, r.y);
       blocks_->FillBlack(0, r.y + r.height, width, height - r.y - r.height);
@@ -50,22 +41,7 @@ class BlockOutput : public PictureOutput {
     } else {
       // Only the pixels that changed in each part, where the render knows them.
       const std::vector<PixelRect>& parts = changes.tight.size() == changes.rects.size() ? changes.tight : changes.rects;
-      if (picture) {
-        // Scaled in place; the picture around them is as the window shows
-        // it, so near parts go in one request, fewer rows for the server.
-        boxes_.clear();
-        for (const PixelRect& part : parts) {
-          const PixelRect out = scaler_.OutputRect(part);
-          if (out.empty()) continue;
-          scaler_.ScaleInto(frame.pixels.data(), frame.width, picture + static_cast<size_t>(out.y) * r.width + out.x,
-                            r.width, part);
-          boxes_.push_back(out);
-        }
-        JoinWhereCheaper(boxes_, kRequestPixels);
-        for (const PixelRect& box : boxes_) blocks_->SendFromPicture(box, r.x + box.x, r.y + box.y);
-      } else {
-        for (const PixelRect& part : parts) SendPart(frame, part, r);
-      }
+      for (const PixelRect& part : parts) SendPart(frame, part, r);
     }
     blocks_->Flush();
   }
@@ -104,12 +80,6 @@ class BlockOutput : public PictureOutput {
     blocks_->Send(r.x + out.x, r.y + out.y);
   }
 
-  // A block costs the X server as much as some 2,000 more pixels in it: the
-  // request about half, and at 3840 x 2160 its rows the rest, which a join
-  // of blocks side by side saves (bench/xvfb_request_cost.sh).
-  static constexpr int64_t kRequestPixels = 2000;
-  uint32_t* picture_ = nullptr;
-  std::vector<PixelRect> boxes_;
   std::unique_ptr<WindowBlocks> blocks_;
   int width_ = -1, height_ = -1;
   SharpScaler scaler_;

@@ -1,8 +1,6 @@
 // The CPU path through WindowBlocks: each changed part of the picture
-// sharp-scaled, so that only the pixels that changed are ever written,
-// wherever they lie: in place into the window system's picture where it
-// keeps one, and sent in boxes around near parts; else into a block of
-// its own each and sent to its place.
+// sharp-scaled into a block of its own and sent to its place, so that only
+// the pixels that changed are ever written or read, wherever they lie.
 #pragma once
 
 #include <memory>

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "display/pixel_rect.h"
-
 namespace glimpt {
 
 class WindowBlocks {
@@ -26,14 +24,6 @@ class WindowBlocks {
   virtual void Send(int x, int y) = 0;
   // Paints a rectangle of the window black.
   virtual void FillBlack(int x, int y, int width, int height) = 0;
-  // A width x height picture of the window system's memory that keeps what
-  // was written into it, from which any box goes to the window in one
-  // request whatever of it changed; nullptr where there is none. The
-  // server has read all that was sent from it before this returns. A new
-  // address holds nothing yet.
-  virtual uint32_t* Picture(int /*width*/, int /*height*/) { return nullptr; }
-  // Sends the box of the picture to (x, y) of the window.
-  virtual void SendFromPicture(PixelRect /*box*/, int /*x*/, int /*y*/) {}
   // Ends a picture: everything sent goes to the window system now.
   virtual void Flush() = 0;
 };

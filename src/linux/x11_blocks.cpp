@@ -45,7 +45,6 @@ class X11Blocks : public WindowBlocks {
 
   ~X11Blocks() override {
     if (gc_) XFreeGC(display_, gc_);
-    DropPicture();
     if (attached_) {
       XShmDetach(display_, &shm_);
       XSync(display_, False);  // the server lets go of the segment before we do
@@ -137,50 +136,6 @@ class X11Blocks : public WindowBlocks {
                  static_cast<unsigned>(block_height_), False);
   }
 
-  uint32_t* Picture(int width, int height) override {
-    if (width <= 0 || height <= 0) return nullptr;
-    if (picture_ && width == picture_width_ && height == picture_height_) {
-      // What was sent from it must be read before it is written again.
-      if (picture_sent_) XSync(display_, False);
-      picture_sent_ = false;
-      return picture_;
-    }
-    DropPicture();
-    if (picture_failed_) return nullptr;
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    picture_shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (picture_shm_.shmid < 0) return NoPicture();
-    void* at = shmat(picture_shm_.shmid, nullptr, 0);
-    shmctl(picture_shm_.shmid, IPC_RMID, nullptr);  // gone once both sides let go
-    if (at == reinterpret_cast<void*>(-1)) return NoPicture();
-    picture_shm_.shmaddr = static_cast<char*>(at);
-    picture_shm_.readOnly = True;
-    if (!XShmAttach(display_, &picture_shm_)) {
-      shmdt(at);
-      return NoPicture();
-    }
-    picture_ = static_cast<uint32_t*>(at);
-    picture_width_ = width;
-    picture_height_ = height;
-    picture_sent_ = false;
-    return picture_;
-  }
-
-  void SendFromPicture(PixelRect box, int x, int y) override {
-    if (!picture_ || box.empty()) return;
-    // The segment's attachment made with the ring's is known to work; the
-    // image header describes the whole picture and the box is cut from it.
-    image_->width = picture_width_;
-    image_->height = picture_height_;
-    image_->bytes_per_line = picture_width_ * 4;
-    image_->data = reinterpret_cast<char*>(picture_);
-    image_->obdata = reinterpret_cast<char*>(&picture_shm_);
-    XShmPutImage(display_, x_window_, gc_, image_, box.x, box.y, x, y, static_cast<unsigned>(box.w),
-                 static_cast<unsigned>(box.h), False);
-    image_->obdata = reinterpret_cast<char*>(&shm_);
-    picture_sent_ = true;
-  }
-
   void FillBlack(int x, int y, int width, int height) override {
     if (width > 0 && height > 0) {
       XFillRectangle(display_, x_window_, gc_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -190,18 +145,6 @@ class X11Blocks : public WindowBlocks {
   void Flush() override { XFlush(display_); }
 
  private:
-  void DropPicture() {
-    if (!picture_) return;
-    XShmDetach(display_, &picture_shm_);
-    XSync(display_, False);
-    shmdt(picture_);
-    picture_ = nullptr;
-  }
-  uint32_t* NoPicture() {
-    picture_failed_ = true;  // the ring serves as before
-    return nullptr;
-  }
-
   static bool Fail(std::string& why, const char* what) {
     why = what;
     return false;
@@ -218,10 +161,6 @@ class X11Blocks : public WindowBlocks {
   int64_t capacity_ = 0, used_ = 0;
   int64_t block_ = 0;
   int block_width_ = 0, block_height_ = 0;
-  XShmSegmentInfo picture_shm_{};
-  uint32_t* picture_ = nullptr;
-  int picture_width_ = 0, picture_height_ = 0;
-  bool picture_sent_ = false, picture_failed_ = false;
 };
 
 }  // namespace
