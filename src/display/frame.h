@@ -62,6 +62,9 @@ struct FrameChanges {
   PixelRect bounds;
   std::vector<PixelRect> tight{};
   bool empty() const { return rects.empty(); }
+  // What a host sends: the tight boxes where the render gave one for each
+  // rectangle, else the rectangles.
+  const std::vector<PixelRect>& parts() const { return tight.size() == rects.size() ? tight : rects; }
 };
 // The side of the square tiles that FrameChanges uses in graphics modes.
 inline constexpr int kChangeTile = 4;

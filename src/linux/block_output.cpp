@@ -40,8 +40,7 @@ class BlockOutput : public PictureOutput {
       blocks_->FillBlack(r.x + r.width, r.y, width - r.x - r.width, r.height);
     } else {
       // Only the pixels that changed in each part, where the render knows them.
-      const std::vector<PixelRect>& parts = changes.tight.size() == changes.rects.size() ? changes.tight : changes.rects;
-      for (const PixelRect& part : parts) SendPart(frame, part, r);
+      for (const PixelRect& part : changes.parts()) SendPart(frame, part, r);
     }
     blocks_->Flush();
   }

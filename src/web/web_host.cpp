@@ -173,8 +173,7 @@ bool WebHost::SendChanges(const FrameChanges& changes, bool whole) {
   to_put_.clear();
   // Scaled part by part, each only where its pixels changed: scaling the
   // pixels between parts would cost more than the calls it saves.
-  const std::vector<PixelRect>& parts =
-      whole ? all : changes.tight.size() == changes.rects.size() ? changes.tight : changes.rects;
+  const std::vector<PixelRect>& parts = whole ? all : changes.parts();
   for (const PixelRect& r : parts) {
     // Scaled as the window scales: sharp, every picture pixel the same size
     // to within one canvas pixel, only the pixels an edge crosses blended.
